@@ -1,0 +1,86 @@
+// The game kit: window, frames, drawing, images, sounds, background loading
+// and input. The game reaches the platform only through these operations.
+//
+// Handles are int32_t; -1 means failure wherever one is returned. Positions are
+// pixels of the 1200 x 800 back buffer, origin top left, y downwards.
+#pragma once
+
+#include <cstdint>
+
+using KitColour = uint32_t;   // 0xAARRGGBB, made by KitMakeColour
+using KitWindow = void*;      // opaque window handle, null before KitInit
+
+constexpr int32_t kKitBackBuffer = -2;   // KitSetDrawTarget: draw on the back buffer
+
+// KitPlaySound play types.
+constexpr int kKitPlayBackground = 1;    // once, returns at once
+constexpr int kKitPlayLoop = 3;          // loops until stopped, returns at once
+
+// KitGetMouseButtons bits.
+constexpr int kKitMouseLeft = 1;
+constexpr int kKitMouseRight = 2;
+constexpr int kKitMouseMiddle = 4;
+
+// KitAnyInputDown sources.
+constexpr int kKitInputKeyboard = 1;
+constexpr int kKitInputPads = 2;
+constexpr int kKitInputMouse = 4;
+
+// A few PC set-1 scan codes (the numbering of KitGetKeyStateAll).
+constexpr int kScanEscape = 0x01;
+constexpr int kScanZ = 0x2C;
+constexpr int kScanX = 0x2D;
+constexpr int kScanCapsLock = 0x3A;
+constexpr int kScanKana = 0x70;
+constexpr int kScanKanji = 0x94;
+
+// Set-up; the Set* calls come before KitInit.
+int KitSetWindowIcon(int resourceId);
+int KitSetWindowTitle(const char* title);
+int KitSetScreenMode(int width, int height, int colourBits, int refreshRate);
+int KitSetLogFileOutput(int enabled);
+KitWindow KitGetMainWindow();
+int KitSetAllowSecondInstance(int allow);
+int KitSetRunWhileInactive(int run);
+int KitChangeWindowMode(int windowed);
+int KitInit();   // 0 running, -1 failure
+int KitEnd();
+int KitSetDepthBufferUse(int use);
+int KitSetDrawTarget(int32_t target);
+int KitSetTransparentColour(int red, int green, int blue);
+
+// Frames.
+int KitPresentFrame();   // 0 done; nonzero failure, also every call after the window closed
+int KitPumpMessages();   // never waits; nonzero once the window closed or quit was requested
+int KitClearScreen();    // black; nonzero failure
+
+// Drawing on the back buffer.
+KitColour KitMakeColour(int red, int green, int blue);
+int KitDrawRect(int x1, int y1, int x2, int y2, KitColour colour, int filled);  // right/bottom excluded
+int KitDrawLine(int x1, int y1, int x2, int y2, KitColour colour, int thickness);
+int KitDrawImage(int x, int y, int32_t handle, int transparent);
+
+// Images.
+int32_t KitLoadImage(const char* path, int flags);
+int KitLoadImageSheet(const char* path, int count, int across, int down, int width, int height,
+                      int32_t* handles, int flags);   // 0 and count handles, or -1
+int32_t KitCutSubImage(int x, int y, int width, int height, int32_t source);
+int KitReleaseHandle(int32_t handle, int flags);    // images, sub-images and sounds
+
+// Sounds.
+int32_t KitLoadSound(const char* path, int bufferCount, int32_t shareWith);
+int KitPlaySound(int32_t handle, int playType, int fromStart);
+int KitStopSound(int32_t handle);
+int KitIsSoundPlaying(int32_t handle);
+int KitSetSoundVolume(int volume, int32_t handle);   // 0..255; -1 bad or still-loading handle
+
+// Background loading.
+int KitSetAsyncLoading(int on);
+int KitIsLoadPending(int32_t handle);   // 1 loading, 0 loaded, -1 unknown handle
+
+// Input.
+int KitGetMousePosition(int* x, int* y);
+int KitGetMouseButtons();
+int KitGetKeyStateAll(uint8_t* state);   // 256 entries by scan code
+int KitIsKeyDown(int scanCode);
+int KitAnyInputDown(int sources);

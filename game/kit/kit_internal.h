@@ -1,0 +1,43 @@
+// What the parts of the kit share among themselves; not for the game.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace kit {
+
+constexpr int kScreenWidth = 1200;
+constexpr int kScreenHeight = 800;
+
+// One handle space for images and sounds: never reused within a run.
+int32_t NewHandle();
+
+// True between KitSetAsyncLoading(1) and KitSetAsyncLoading(0).
+bool AsyncLoadingOn();
+
+// Runs job on the background loaders (KitEnd waits for every job to finish).
+void PostLoadJob(std::function<void()> job);
+
+// Reads a whole file; false when it is missing, unreadable or over maxBytes.
+bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t maxBytes);
+
+bool Headless();
+uint32_t NowTick();   // GetTickCount of the active back end
+
+// Headless records (no-ops unless headless).
+void RecordSoundPlay(int32_t handle, int playType);
+void RecordSoundStop(int32_t handle);
+void RecordSoundVolume(int32_t handle, int volume);
+
+// The sound side, implemented in the sound files.
+bool SoundStartup(bool headless);     // opens the audio device unless headless; a
+                                      // missing device leaves sound silent, not failed
+void SoundShutdown();                 // stops the device, frees every sound
+bool SoundOwns(int32_t handle);
+int SoundLoadPending(int32_t handle); // as KitIsLoadPending
+bool SoundRelease(int32_t handle);
+void SoundAdvance(uint32_t milliseconds);  // headless: plays consume virtual time
+
+}  // namespace kit

@@ -1,0 +1,29 @@
+// One timed game.
+#pragma once
+
+#include <cstdint>
+
+#include "puzzle/cut_path.h"
+
+struct GameScene;
+
+enum class GamePhase { NewPuzzle, Cutting, Answered, Finished };
+
+struct GameState {
+  GamePhase phase = GamePhase::NewPuzzle;
+  uint32_t phaseStartTick = 0;
+  uint32_t levelUpTick = 0;     // 0 until the first level-up
+  uint32_t bonusTime = 0;       // ms
+  uint32_t remainingTime = 15000;
+  int32_t score = 0;
+  int32_t level = 1;
+  bool answerRight = false;
+  uint32_t lastFrameTick = 0;
+  CutPath cutPath;
+};
+
+// Stops the effect if it sounds, then plays it once from its beginning.
+void PlayEffect(int32_t handle);
+
+// Plays until the main clock runs out; the score, or -1 when abandoned.
+int32_t RunGame(GameScene& scene);

@@ -1,0 +1,10 @@
+// The top-ten table in "score.dat": ten masked little-endian 32-bit entries.
+#pragma once
+
+#include <cstdint>
+
+using ScoreTable = int32_t[10];
+
+bool ReadScores(ScoreTable& table);
+bool InsertScore(ScoreTable& table, int32_t score);
+bool WriteScores(const ScoreTable& table);

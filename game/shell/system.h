@@ -1,0 +1,24 @@
+// The one record every scene refers to, and the program's way of reporting errors.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "kit/win32.h"
+
+struct SystemContext {
+  uint8_t bgmVolume = 0;       // 0 silent .. 255 full
+  uint8_t seVolume = 0;
+  int32_t confirmKey = 0;      // virtual-key code, 90 (Z)
+  int32_t undoKey = 0;         // virtual-key code, 88 (X)
+  HWND mainWindow = nullptr;   // owner of error boxes
+  uint8_t keyState[256] = {};  // 1 while the key with that scan code is down
+  int32_t heldKeys[3] = {-1, -1, -1};  // ascending scan codes, -1 for empty slots
+  std::string settingsPath;
+};
+
+// A modal box with the caption "エラー", the text and an OK button.
+void ShowError(const SystemContext& context, const char* text);
+
+// Kit set-up and context; true when the kit is running and the context filled.
+bool InitSystem(SystemContext& context);

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages needed to build, run and test Varnock.
+# Idempotent: does nothing but a dpkg query when everything is already there.
+set -euo pipefail
+
+build=(cmake ninja-build g++ pkg-config
+       libsdl2-dev libpng-dev zlib1g-dev libvorbis-dev libogg-dev libmpg123-dev
+       qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev)
+runtime=(fonts-ipafont-gothic xfonts-base locales)
+testing=(xvfb xauth xdotool x11-utils imagemagick)
+assets=(python3 python3-pil python3-numpy sox lame vorbis-tools)
+extra=(clang libclang-rt-14-dev valgrind)
+
+want=("${build[@]}" "${runtime[@]}" "${testing[@]}")
+case "${1:-}" in
+  --all) want+=("${assets[@]}" "${extra[@]}") ;;
+  --assets) want+=("${assets[@]}") ;;
+  --extra) want+=("${extra[@]}") ;;
+  "") ;;
+  *) echo "usage: $0 [--all|--assets|--extra]" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
