@@ -5,6 +5,9 @@
 
 using ScoreTable = int32_t[10];
 
+// XOR mask of every entry, the same for reading and writing.
+constexpr uint32_t kScoreFileMask = 0x6B3A95;
+
 bool ReadScores(ScoreTable& table);
 bool InsertScore(ScoreTable& table, int32_t score);
 bool WriteScores(const ScoreTable& table);
