@@ -183,6 +183,8 @@ void GeneratePuzzle(Board& board, int32_t level, PuzzleReport& report) {
 
   report.pieceA = pieceA;
   report.pieceB = pieceB;
+  report.sizeDraw = sizeDraw;
+  report.heavyDraw = heavyDraw;
   report.blockCount = difficulty.blockCount;
   report.heavyCount = heavyCount;
   report.cellCount = cellCount;

@@ -20,6 +20,8 @@ Difficulty DifficultyTable(int32_t level, int32_t sizeDraw, int32_t heavyDraw);
 struct PuzzleReport {
   Board pieceA = {};           // the piece that grew first (one cell more when the count is odd)
   Board pieceB = {};
+  int32_t sizeDraw = 0;        // the first two draws, % 100
+  int32_t heavyDraw = 0;
   int32_t blockCount = 0;      // N
   int32_t heavyCount = 0;      // H
   int32_t cellCount = 0;       // cells to place: N - (H mod 2)
