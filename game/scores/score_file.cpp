@@ -10,12 +10,18 @@
 #include <cstdlib>
 #include <string>
 
+#include "scores/score_file_faults.h"
+
 namespace {
 
 constexpr const char* kScoreFileName = "score.dat";
 constexpr int kEntryCount = 10;
 constexpr int kEntrySize = 4;
 constexpr size_t kFileSize = kEntryCount * kEntrySize;
+
+ScoreWriteStep faultStep = ScoreWriteStep::None;
+
+bool Fails(ScoreWriteStep step) { return faultStep == step; }
 
 int32_t Unmask(const unsigned char* bytes) {
   uint32_t raw = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
@@ -125,16 +131,22 @@ bool WriteScores(const ScoreTable& table) {
   std::string target;
   if (!ResolveTarget(target)) return false;
   std::string temporary = target + ".new-XXXXXX";
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  int fd = Fails(ScoreWriteStep::Open) ? -1 : mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return false;
   CopyAccess(fd, target);
 
-  bool written = WriteAll(fd, bytes, kFileSize) && fsync(fd) == 0;
-  written = close(fd) == 0 && written;
-  if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
+  // An injected write fault stops part-way, as a disk that fills up would.
+  size_t length = Fails(ScoreWriteStep::Write) ? kFileSize / 2 : kFileSize;
+  bool written = WriteAll(fd, bytes, length) && length == kFileSize;
+  written = written && !Fails(ScoreWriteStep::Sync) && fsync(fd) == 0;
+  bool closed = close(fd) == 0 && !Fails(ScoreWriteStep::Close);
+  if (!written || !closed || Fails(ScoreWriteStep::Rename) ||
+      rename(temporary.c_str(), target.c_str()) != 0) {
     unlink(temporary.c_str());
     return false;
   }
   SyncFolder(FolderOf(target));
   return true;
 }
+
+void SetScoreWriteFaultForTesting(ScoreWriteStep step) { faultStep = step; }
