@@ -1,0 +1,29 @@
+// The sound side of the kit, as far as its own tests need to look inside.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "kit/sound_decode.h"
+
+namespace kit {
+
+// Plays of the handle that sound now; -1 for a handle that is not a loaded sound.
+int SoundPlayCount(int32_t handle);
+// The amplitude factor the handle's plays are mixed with; -1 as above.
+float SoundGain(int32_t handle);
+// The loaded sound behind a handle; nullptr while loading or when unknown.
+std::shared_ptr<const SoundData> SoundDataOf(int32_t handle);
+// The output rate plays are converted to (the device's, or the virtual one).
+int SoundOutputRate();
+// True while a real audio device is open.
+bool SoundDeviceOpen();
+
+// While held, background sound loads wait before they start, so a test can
+// see them pending. Releasing lets them run.
+void SoundHoldLoads(bool hold);
+
+// Reads and decodes a sound file, as a load does; nullptr when it fails.
+std::shared_ptr<const SoundData> LoadSoundFile(const char* path);
+
+}  // namespace kit

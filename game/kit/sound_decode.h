@@ -1,0 +1,92 @@
+// Sound files held in memory: recognising them, checking them and decoding
+// them to interleaved float samples.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct OggVorbis_File;
+struct mpg123_handle_struct;
+
+namespace kit {
+
+enum class SoundFormat { Pcm, Vorbis, Mp3 };
+
+// Largest sound file the kit reads; a few minutes of music fit many times over.
+constexpr size_t kMaxSoundFileBytes = 64u << 20;
+// Sounds up to this long are decoded whole at load; longer ones stream as they play.
+constexpr int kWholeDecodeSeconds = 10;
+constexpr int kMinSoundRate = 4000;
+constexpr int kMaxSoundRate = 192000;
+constexpr int kMaxSoundChannels = 8;
+// Longer than any music we would ship; a longer claim is a damaged file.
+constexpr int64_t kMaxSoundSeconds = 3 * 3600;
+
+// One loaded sound; shared, never changed once loaded.
+struct SoundData {
+  SoundFormat format = SoundFormat::Pcm;  // where the samples come from
+  int rate = 0;                           // sample frames per second
+  int channels = 0;
+  int64_t frames = 0;                     // total sample frames
+  std::vector<uint8_t> bytes;             // the compressed file, while streaming
+  std::vector<float> pcm;                 // every sample, when decoded whole
+};
+
+// Decodes or checks a sound file. wholeLimitFrames: sounds up to that many
+// frames are decoded whole (by default, kWholeDecodeSeconds of it); longer ones
+// keep their bytes and are checked without being decoded whole. nullptr when
+// the bytes are neither Ogg Vorbis nor MP3, or are damaged.
+std::shared_ptr<const SoundData> DecodeSoundBytes(std::vector<uint8_t> bytes,
+                                                  int64_t wholeLimitFrames = -1);
+std::shared_ptr<const SoundData> DecodeVorbisBytes(std::vector<uint8_t> bytes,
+                                                   int64_t wholeLimitFrames = -1);
+std::shared_ptr<const SoundData> DecodeMp3Bytes(std::vector<uint8_t> bytes,
+                                                int64_t wholeLimitFrames = -1);
+
+// A sound made of samples already in memory (interleaved).
+std::shared_ptr<const SoundData> MakePcmSound(std::vector<float> samples, int rate, int channels);
+
+// Cheap structural checks: every page of an Ogg stream present with a good
+// checksum and the stream ended; every MP3 frame whole, the same kind
+// throughout, and nothing but tags around them.
+bool CheckOggPages(const uint8_t* data, size_t size);
+struct Mp3Layout {
+  int rate = 0;
+  int channels = 0;
+  int64_t frameCount = 0;   // MPEG frames
+  int64_t samples = 0;      // sample frames those hold (before gapless trimming)
+};
+bool CheckMp3Frames(const uint8_t* data, size_t size, Mp3Layout* layout);
+
+// Reads one play of a sound from its beginning.
+struct MemoryCursor {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t pos = 0;
+};
+
+struct SoundReader {
+  SoundReader() = default;
+  SoundReader(const SoundReader&) = delete;
+  SoundReader& operator=(const SoundReader&) = delete;
+  ~SoundReader();
+
+  std::shared_ptr<const SoundData> data;
+  int64_t pcmPos = 0;                  // Pcm sounds
+  MemoryCursor cursor;                 // compressed sounds
+  OggVorbis_File* vorbis = nullptr;
+  mpg123_handle_struct* mp3 = nullptr;
+  int faults = 0;
+};
+
+// Opens a reader over any sound (whole or streamed); nullptr when the
+// decoder cannot be set up.
+std::unique_ptr<SoundReader> OpenSoundReader(std::shared_ptr<const SoundData> data);
+// Up to maxFrames interleaved frames of data->channels; 0 at the end, -1 on a
+// fault that ends the stream.
+int ReadSoundFrames(SoundReader& reader, float* out, int maxFrames);
+bool RewindSound(SoundReader& reader);
+
+}  // namespace kit

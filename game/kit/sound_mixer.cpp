@@ -1,0 +1,173 @@
+#include "kit/sound_mixer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace kit {
+namespace {
+
+constexpr int kDecodeFrames = 1024;
+
+using Graveyard = std::vector<std::unique_ptr<Voice>>;
+
+// Ended plays leave the mixer here and are freed once the lock is let go.
+void ReapLocked(Mixer& mixer, Graveyard& graveyard) {
+  for (auto& voice : mixer.voices) {
+    if (voice && voice->done) graveyard.push_back(std::move(voice));
+  }
+}
+
+// Up to frames of converted stereo from one play; marks the play done at its end.
+int PullVoice(Voice& voice, float* out, int frames) {
+  const int channels = voice.data->channels;
+  const int need = frames * kMixerChannels * static_cast<int>(sizeof(float));
+  while (!voice.flushed && SDL_AudioStreamAvailable(voice.stream) < need) {
+    int n = ReadSoundFrames(*voice.reader, voice.decoded.data(), kDecodeFrames);
+    if (n > 0) {
+      voice.emptyRewinds = 0;
+      if (SDL_AudioStreamPut(voice.stream, voice.decoded.data(),
+                             n * channels * static_cast<int>(sizeof(float))) == 0) {
+        continue;
+      }
+    } else if (n == 0 && voice.loop && voice.emptyRewinds < 2 && RewindSound(*voice.reader)) {
+      // The converter keeps running across the seam, so a loop has no gap.
+      ++voice.emptyRewinds;
+      continue;
+    }
+    SDL_AudioStreamFlush(voice.stream);
+    voice.flushed = true;
+  }
+  int got = SDL_AudioStreamGet(voice.stream, out, need);
+  if (got < 0) {
+    voice.done = true;
+    return 0;
+  }
+  if (voice.flushed && SDL_AudioStreamAvailable(voice.stream) == 0) voice.done = true;
+  return got / (kMixerChannels * static_cast<int>(sizeof(float)));
+}
+
+}  // namespace
+
+Voice::~Voice() {
+  if (stream) SDL_FreeAudioStream(stream);
+}
+
+void MixerInit(Mixer& mixer, int rate, bool silent) {
+  MixerClear(mixer);
+  mixer.rate = rate;
+  mixer.silent = silent;
+  mixer.scratch.assign(static_cast<size_t>(kMixBlockFrames) * kMixerChannels, 0.0f);
+}
+
+std::unique_ptr<Voice> MakeVoice(const Mixer& mixer, int32_t handle, std::shared_ptr<const SoundData> data,
+                                 std::shared_ptr<const std::atomic<float>> gain, bool loop) {
+  if (!data || !gain || data->frames <= 0) return nullptr;
+  auto voice = std::make_unique<Voice>();
+  voice->handle = handle;
+  voice->loop = loop;
+  voice->data = std::move(data);
+  voice->gain = std::move(gain);
+  if (mixer.silent) return voice;
+  voice->reader = OpenSoundReader(voice->data);
+  if (!voice->reader) return nullptr;
+  voice->stream = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(voice->data->channels),
+                                     voice->data->rate, AUDIO_F32SYS, kMixerChannels, mixer.rate);
+  if (!voice->stream) return nullptr;
+  voice->decoded.resize(static_cast<size_t>(kDecodeFrames) * voice->data->channels);
+  return voice;
+}
+
+void MixerStart(Mixer& mixer, std::unique_ptr<Voice> voice, int maxPlays) {
+  if (!voice) return;
+  Graveyard graveyard;
+  graveyard.reserve(kMaxVoices);
+  {
+    std::lock_guard guard(mixer.lock);
+    ReapLocked(mixer, graveyard);
+    auto oldest = [&](bool sameHandle) {
+      std::unique_ptr<Voice>* found = nullptr;
+      for (auto& slot : mixer.voices) {
+        if (!slot || (sameHandle && slot->handle != voice->handle)) continue;
+        if (!found || slot->serial < (*found)->serial) found = &slot;
+      }
+      return found;
+    };
+    for (;;) {
+      int count = 0;
+      for (auto& slot : mixer.voices) count += slot && slot->handle == voice->handle;
+      if (count < std::max(1, maxPlays)) break;
+      graveyard.push_back(std::move(*oldest(true)));
+    }
+    auto free = std::find(mixer.voices.begin(), mixer.voices.end(), nullptr);
+    if (free == mixer.voices.end()) {
+      std::unique_ptr<Voice>* victim = oldest(false);
+      graveyard.push_back(std::move(*victim));
+      free = mixer.voices.begin() + (victim - mixer.voices.data());
+    }
+    voice->serial = mixer.nextSerial++;
+    *free = std::move(voice);
+  }
+}
+
+void MixerStop(Mixer& mixer, int32_t handle) {
+  Graveyard graveyard;
+  graveyard.reserve(kMaxVoices);
+  std::lock_guard guard(mixer.lock);
+  ReapLocked(mixer, graveyard);
+  for (auto& slot : mixer.voices) {
+    if (slot && slot->handle == handle) graveyard.push_back(std::move(slot));
+  }
+  // graveyard is destroyed after the guard: destructors run outside the lock
+}
+
+int MixerPlayCount(Mixer& mixer, int32_t handle) {
+  std::lock_guard guard(mixer.lock);
+  int count = 0;
+  for (auto& slot : mixer.voices) count += slot && !slot->done && slot->handle == handle;
+  return count;
+}
+
+void MixerClear(Mixer& mixer) {
+  Graveyard graveyard;
+  std::lock_guard guard(mixer.lock);
+  for (auto& slot : mixer.voices) {
+    if (slot) graveyard.push_back(std::move(slot));
+  }
+}
+
+void MixerAdvance(Mixer& mixer, uint64_t milliseconds) {
+  std::lock_guard guard(mixer.lock);
+  for (auto& slot : mixer.voices) {
+    if (!slot || slot->done) continue;
+    Voice& voice = *slot;
+    voice.elapsedMs += milliseconds;
+    // Ends once its whole length has gone by, to the millisecond.
+    if (!voice.loop && voice.elapsedMs * static_cast<uint64_t>(voice.data->rate) >=
+                           static_cast<uint64_t>(voice.data->frames) * 1000u) {
+      voice.done = true;
+    }
+  }
+}
+
+void MixerMix(Mixer& mixer, float* out, int frames) {
+  std::fill(out, out + static_cast<ptrdiff_t>(frames) * kMixerChannels, 0.0f);
+  std::lock_guard guard(mixer.lock);
+  if (mixer.silent) return;
+  float* scratch = mixer.scratch.data();
+  for (int start = 0; start < frames; start += kMixBlockFrames) {
+    int block = std::min(kMixBlockFrames, frames - start);
+    float* target = out + static_cast<ptrdiff_t>(start) * kMixerChannels;
+    for (auto& slot : mixer.voices) {
+      if (!slot || slot->done) continue;
+      int got = PullVoice(*slot, scratch, block);
+      float gain = slot->gain->load(std::memory_order_relaxed);
+      for (int i = 0; i < got * kMixerChannels; ++i) target[i] += scratch[i] * gain;
+    }
+  }
+  for (ptrdiff_t i = 0; i < static_cast<ptrdiff_t>(frames) * kMixerChannels; ++i) {
+    out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  }
+}
+
+}  // namespace kit

@@ -1,0 +1,76 @@
+// The mixer: the plays that sound now, mixed to float stereo at the output
+// rate. With a device the audio callback pulls the mix; without one (headless,
+// or no sound card) the plays only keep time, so they still end when they should.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "kit/sound_decode.h"
+
+struct _SDL_AudioStream;
+
+namespace kit {
+
+constexpr int kMixerChannels = 2;
+constexpr int kMaxVoices = 32;        // plays of all sounds together
+constexpr int kMixBlockFrames = 1024; // the mix is made in blocks of this many frames
+
+// One play of a sound.
+struct Voice {
+  Voice() = default;
+  Voice(const Voice&) = delete;
+  Voice& operator=(const Voice&) = delete;
+  ~Voice();
+
+  int32_t handle = -1;
+  uint64_t serial = 0;      // start order: the lowest is the oldest
+  bool loop = false;
+  bool done = false;        // ended; its slot is free
+  std::shared_ptr<const SoundData> data;
+  std::shared_ptr<const std::atomic<float>> gain;   // the handle's, so volume changes reach it
+
+  // With a device: decoder, converter to the output format, and their buffers.
+  std::unique_ptr<SoundReader> reader;
+  _SDL_AudioStream* stream = nullptr;
+  std::vector<float> decoded;
+  bool flushed = false;     // the decoder is at its end and the converter was told
+  int emptyRewinds = 0;
+
+  // Without one: time played.
+  uint64_t elapsedMs = 0;
+};
+
+struct Mixer {
+  std::mutex lock;          // held by the callback while mixing one block, never long elsewhere
+  int rate = 48000;
+  bool silent = true;
+  uint64_t nextSerial = 1;
+  std::array<std::unique_ptr<Voice>, kMaxVoices> voices;
+  std::vector<float> scratch;
+};
+
+void MixerInit(Mixer& mixer, int rate, bool silent);
+
+// Prepares a play outside the mixer's lock (decoder and converter when mixing
+// for real); nullptr when they cannot be made.
+std::unique_ptr<Voice> MakeVoice(const Mixer& mixer, int32_t handle, std::shared_ptr<const SoundData> data,
+                                 std::shared_ptr<const std::atomic<float>> gain, bool loop);
+
+// Starts a play. A handle with maxPlays plays already loses its oldest; with
+// every slot taken, the oldest play of all makes room.
+void MixerStart(Mixer& mixer, std::unique_ptr<Voice> voice, int maxPlays);
+void MixerStop(Mixer& mixer, int32_t handle);
+int MixerPlayCount(Mixer& mixer, int32_t handle);
+void MixerClear(Mixer& mixer);
+
+// Silent plays advance by virtual time.
+void MixerAdvance(Mixer& mixer, uint64_t milliseconds);
+// Mixes frames of interleaved stereo into out (overwritten), clipped to [-1, 1].
+void MixerMix(Mixer& mixer, float* out, int frames);
+
+}  // namespace kit
