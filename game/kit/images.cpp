@@ -1,0 +1,248 @@
+// The image registry: images, sheet frames and sub-images, each a rectangle
+// of shared pixels; loading them now or in the background; drawing them.
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+#include "kit/kit.h"
+#include "kit/kit_core.h"
+
+namespace kit {
+namespace {
+
+struct ImageEntry {
+  std::shared_ptr<const Pixels> pixels;   // null while the load is pending
+  int x = 0;
+  int y = 0;
+  int width = 0;    // 0 for a whole image not yet decoded
+  int height = 0;
+};
+
+struct Registry {
+  std::mutex mutex;
+  std::unordered_map<int32_t, ImageEntry> images;
+  ColourKey key;
+};
+
+Registry& Images() {
+  static Registry registry;
+  return registry;
+}
+
+// A sheet request: frame i at column i mod across, row i div across.
+struct SheetLayout {
+  int count = 1;
+  int across = 1;
+  int down = 1;
+  int width = 0;    // 0: the whole image (a plain image request)
+  int height = 0;
+};
+
+bool ValidLayout(const SheetLayout& layout) {
+  return layout.count > 0 && layout.across > 0 && layout.down > 0 && layout.width > 0 &&
+         layout.height > 0 && layout.across <= kMaxImageSide && layout.down <= kMaxImageSide &&
+         layout.count <= layout.across * layout.down &&
+         int64_t{layout.across} * layout.width <= kMaxImageSide &&
+         int64_t{layout.down} * layout.height <= kMaxImageSide;
+}
+
+bool FitsLayout(const Pixels& pixels, const SheetLayout& layout) {
+  if (layout.width == 0) return true;
+  return layout.across * layout.width <= pixels.width && layout.down * layout.height <= pixels.height;
+}
+
+std::shared_ptr<const Pixels> LoadPixels(const std::string& path, ColourKey key) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path.c_str(), bytes, kMaxImageFileBytes)) return nullptr;
+  auto pixels = std::make_shared<Pixels>();
+  if (!DecodePng(bytes.data(), bytes.size(), *pixels)) return nullptr;
+  ApplyColourKey(*pixels, key);
+  return pixels;
+}
+
+// Gives each handle its rectangle of the pixels (or forgets them all when the
+// pixels are missing or too small); handles released meanwhile stay gone.
+void Complete(const std::vector<int32_t>& handles, const SheetLayout& layout,
+              std::shared_ptr<const Pixels> pixels) {
+  Registry& registry = Images();
+  std::lock_guard lock(registry.mutex);
+  bool ok = pixels && FitsLayout(*pixels, layout);
+  for (size_t i = 0; i < handles.size(); ++i) {
+    auto found = registry.images.find(handles[i]);
+    if (found == registry.images.end()) continue;
+    if (!ok) {
+      registry.images.erase(found);
+      continue;
+    }
+    ImageEntry& entry = found->second;
+    entry.pixels = pixels;
+    if (layout.width == 0) {
+      entry.width = pixels->width;
+      entry.height = pixels->height;
+    } else {
+      int frame = static_cast<int>(i);
+      entry.x = frame % layout.across * layout.width;
+      entry.y = frame / layout.across * layout.height;
+      entry.width = layout.width;
+      entry.height = layout.height;
+    }
+  }
+}
+
+// Issues the handles, then loads now or in the background. False when a
+// synchronous load failed (the handles are then gone).
+bool Request(const char* path, const SheetLayout& layout, int32_t* out) {
+  if (!path || !*path) return false;
+  Registry& registry = Images();
+  std::vector<int32_t> handles(static_cast<size_t>(layout.count));
+  ColourKey key;
+  {
+    std::lock_guard lock(registry.mutex);
+    for (int32_t& handle : handles) {
+      handle = NewHandle();
+      registry.images.emplace(handle, ImageEntry{});
+    }
+    key = registry.key;
+  }
+  std::string file = path;
+  if (AsyncLoadingOn()) {
+    PostLoadJob([file, layout, key, handles] { Complete(handles, layout, LoadPixels(file, key)); });
+  } else {
+    Complete(handles, layout, LoadPixels(file, key));
+    if (!ImageOwns(handles[0])) return false;
+  }
+  std::copy(handles.begin(), handles.end(), out);
+  return true;
+}
+
+// A copy of a loaded entry, or false for a pending or unknown handle.
+bool LoadedEntry(int32_t handle, ImageEntry& entry) {
+  Registry& registry = Images();
+  std::lock_guard lock(registry.mutex);
+  auto found = registry.images.find(handle);
+  if (found == registry.images.end() || !found->second.pixels) return false;
+  entry = found->second;
+  return true;
+}
+
+}  // namespace
+
+void ImagesReset() {
+  Registry& registry = Images();
+  std::lock_guard lock(registry.mutex);
+  registry.images.clear();
+  registry.key = {};
+}
+
+bool ImageOwns(int32_t handle) {
+  Registry& registry = Images();
+  std::lock_guard lock(registry.mutex);
+  return registry.images.count(handle) != 0;
+}
+
+int ImageLoadPending(int32_t handle) {
+  Registry& registry = Images();
+  std::lock_guard lock(registry.mutex);
+  auto found = registry.images.find(handle);
+  if (found == registry.images.end()) return -1;
+  return found->second.pixels ? 0 : 1;
+}
+
+bool ImageRelease(int32_t handle) {
+  Registry& registry = Images();
+  std::lock_guard lock(registry.mutex);
+  return registry.images.erase(handle) != 0;
+}
+
+}  // namespace kit
+
+int KitSetTransparentColour(int red, int green, int blue) {
+  if (red < 0 || red > 255 || green < 0 || green > 255 || blue < 0 || blue > 255) return -1;
+  kit::Registry& registry = kit::Images();
+  std::lock_guard lock(registry.mutex);
+  registry.key.on = true;
+  registry.key.rgb = static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 |
+                     static_cast<uint32_t>(blue);
+  return 0;
+}
+
+int32_t KitLoadImage(const char* path, int) {
+  int32_t handle = -1;
+  return kit::Request(path, kit::SheetLayout{}, &handle) ? handle : -1;
+}
+
+int KitLoadImageSheet(const char* path, int count, int across, int down, int width, int height,
+                      int32_t* handles, int) {
+  kit::SheetLayout layout{count, across, down, width, height};
+  if (!handles || !kit::ValidLayout(layout)) return -1;
+  return kit::Request(path, layout, handles) ? 0 : -1;
+}
+
+int32_t KitCutSubImage(int x, int y, int width, int height, int32_t source) {
+  kit::Registry& registry = kit::Images();
+  std::lock_guard lock(registry.mutex);
+  auto found = registry.images.find(source);
+  if (found == registry.images.end() || !found->second.pixels) return -1;
+  kit::ImageEntry entry = found->second;
+  if (x < 0 || y < 0 || width <= 0 || height <= 0 || x > entry.width - width ||
+      y > entry.height - height) {
+    return -1;
+  }
+  entry.x += x;
+  entry.y += y;
+  entry.width = width;
+  entry.height = height;
+  int32_t handle = kit::NewHandle();
+  registry.images.emplace(handle, std::move(entry));
+  return handle;
+}
+
+int KitReleaseHandle(int32_t handle, int) {
+  if (handle < 0) return -1;
+  if (kit::ImageRelease(handle)) return 0;
+  if (kit::SoundOwns(handle)) return kit::SoundRelease(handle) ? 0 : -1;
+  return -1;
+}
+
+int KitDrawImage(int x, int y, int32_t handle, int transparent) {
+  if (handle < 0) return -1;
+  kit::ImageEntry entry;
+  if (!kit::LoadedEntry(handle, entry)) {
+    return kit::ImageOwns(handle) ? 0 : -1;   // a pending image draws nothing
+  }
+  // Clip the image's rectangle against the back buffer.
+  int left = std::max(0, -x);
+  int top = std::max(0, -y);
+  int right = std::min(entry.width, kit::kScreenWidth - x);
+  int bottom = std::min(entry.height, kit::kScreenHeight - y);
+  if (left >= right || top >= bottom) return 0;
+  uint32_t* back = kit::BackBuffer();
+  const kit::Pixels& pixels = *entry.pixels;
+  for (int row = top; row < bottom; ++row) {
+    const uint32_t* source =
+        pixels.argb.data() + size_t(entry.y + row) * pixels.width + entry.x + left;
+    uint32_t* target = back + size_t(y + row) * kit::kScreenWidth + x + left;
+    if (!transparent) {
+      for (int i = 0; i < right - left; ++i) target[i] = source[i] | 0xFF000000u;
+      continue;
+    }
+    for (int i = 0; i < right - left; ++i) {
+      uint32_t s = source[i];
+      uint32_t alpha = s >> 24;
+      if (alpha == 255) {
+        target[i] = s;
+      } else if (alpha != 0) {
+        // Exact integer blend: every channel rounded the same way everywhere.
+        uint32_t d = target[i];
+        uint32_t out = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+          uint32_t sc = (s >> shift) & 0xFF;
+          uint32_t dc = (d >> shift) & 0xFF;
+          out |= ((sc * alpha + dc * (255 - alpha) + 127) / 255) << shift;
+        }
+        target[i] = out;
+      }
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,106 @@
+// What the kit's own files (everything but the sound side) share: the state of
+// a kit session, the image registry, input, PNG decoding and the two back ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/kit_internal.h"
+
+namespace kit {
+
+// Decoded pixels, 0xAARRGGBB row by row; shared by a sheet, its frames and
+// the sub-images cut from them.
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> argb;
+};
+
+// Limits that keep a hostile file from exhausting memory or time.
+constexpr size_t kMaxImageFileBytes = 64u << 20;
+constexpr int kMaxImageSide = 8192;
+constexpr size_t kMaxImagePixels = size_t{4096} * 4096;
+
+// Decodes a PNG held in memory (any colour type and bit depth) into 32-bit
+// pixels with alpha. False for anything malformed, truncated or over the limits.
+bool DecodePng(const uint8_t* data, size_t size, Pixels& out);
+
+// The colour key: pixels of exactly this RGB become transparent (alpha 0, the
+// RGB kept, so an opaque draw still shows them).
+struct ColourKey {
+  bool on = false;
+  uint32_t rgb = 0;
+};
+void ApplyColourKey(Pixels& pixels, ColourKey key);
+
+// Set-up values and run state of the kit session (game thread only).
+struct Settings {
+  int iconId = 0;
+  std::string title = "Varnock";
+  bool allowSecondInstance = true;
+  bool runWhileInactive = false;
+  bool windowed = true;
+};
+Settings& CurrentSettings();
+bool Running();   // between a successful KitInit and KitEnd
+uint32_t* BackBuffer();
+
+// The image registry (game/kit/images.cpp).
+void ImagesReset();                 // forgets every image
+bool ImageOwns(int32_t handle);
+int ImageLoadPending(int32_t handle);
+bool ImageRelease(int32_t handle);
+
+// Background loaders (game/kit/loader.cpp).
+void WaitForLoadJobs();
+bool LoadJobsInFlight();
+void StopLoaders();                 // waits, then ends the worker threads
+
+// Input state shared by both back ends (game/kit/input.cpp). "Physical" is
+// what the devices report; a synthetic release masks a held key or button
+// until the device reports it released.
+void InputReset();
+void InputSetMouse(int x, int y);
+void InputSetButtons(int bits);
+void InputSetKey(int scanCode, bool down);
+void InputReleaseAll();
+void InputSyntheticButtonUp(int bits);
+void InputSyntheticKeyUp(int scanCode);
+void InputSetPadButtonDown(bool down);
+
+// PC set-1 scan code (the kit's numbering: extended keys have 0x80 added) of a
+// Windows virtual-key code, or 0.
+int ScanCodeFromVirtualKey(uint32_t virtualKey);
+// The same for an SDL scancode (SDL_Scancode value), or 0.
+int ScanCodeFromSdl(int sdlScancode);
+
+// The back ends. Each implements the same few operations.
+namespace headless {
+bool Init();
+void End();
+int Present(const uint32_t* pixels);
+int Pump();
+void* Window();
+uint32_t Tick();
+void Sleep(uint32_t milliseconds);
+void RecordMessageBox(const char* caption, const char* text);
+}  // namespace headless
+bool ClearFails();   // headless: KitHeadlessFailClear
+
+namespace sdl {
+bool Init(const Settings& settings);
+void End();
+int Present(const uint32_t* pixels);
+int Pump();
+void* Window();
+void ShowMessageBox(const char* caption, const char* text);
+}  // namespace sdl
+
+uint32_t RealTick();
+void RealSleep(uint32_t milliseconds);
+
+}  // namespace kit

@@ -1,0 +1,150 @@
+// Background loading: a few worker threads that read and decode files while
+// the game waits behind its loading screen; handles and whole-file reads.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "kit/headless.h"
+#include "kit/kit.h"
+#include "kit/kit_core.h"
+
+namespace kit {
+namespace {
+
+constexpr unsigned kMaxWorkers = 4;
+
+struct LoaderPool {
+  std::mutex mutex;
+  std::condition_variable wake;   // workers: a job or stop
+  std::condition_variable idle;   // waiters: no job queued or running
+  std::deque<std::function<void()>> jobs;
+  std::vector<std::thread> workers;
+  unsigned running = 0;
+  bool stopping = false;
+};
+
+LoaderPool& Pool() {
+  static LoaderPool pool;
+  return pool;
+}
+
+std::atomic<int32_t> nextHandle{1};
+std::atomic<bool> asyncLoading{false};
+
+void WorkerLoop() {
+  LoaderPool& pool = Pool();
+  std::unique_lock lock(pool.mutex);
+  for (;;) {
+    pool.wake.wait(lock, [&] { return pool.stopping || !pool.jobs.empty(); });
+    if (pool.jobs.empty()) return;   // stopping with nothing left
+    std::function<void()> job = std::move(pool.jobs.front());
+    pool.jobs.pop_front();
+    ++pool.running;
+    lock.unlock();
+    job();
+    job = nullptr;
+    lock.lock();
+    --pool.running;
+    if (pool.jobs.empty() && pool.running == 0) pool.idle.notify_all();
+  }
+}
+
+}  // namespace
+
+int32_t NewHandle() {
+  int32_t handle = nextHandle.fetch_add(1);
+  return handle;
+}
+
+bool AsyncLoadingOn() { return asyncLoading.load(); }
+
+void PostLoadJob(std::function<void()> job) {
+  LoaderPool& pool = Pool();
+  std::lock_guard lock(pool.mutex);
+  pool.jobs.push_back(std::move(job));
+  // One more worker while there is queued work and room for it.
+  unsigned wanted = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
+  size_t idleWorkers = pool.workers.size() - pool.running;
+  if (pool.workers.size() < wanted && pool.jobs.size() > idleWorkers) {
+    pool.workers.emplace_back(WorkerLoop);
+  }
+  pool.wake.notify_one();
+}
+
+void WaitForLoadJobs() {
+  LoaderPool& pool = Pool();
+  std::unique_lock lock(pool.mutex);
+  pool.idle.wait(lock, [&] { return pool.jobs.empty() && pool.running == 0; });
+}
+
+bool LoadJobsInFlight() {
+  LoaderPool& pool = Pool();
+  std::lock_guard lock(pool.mutex);
+  return !pool.jobs.empty() || pool.running != 0;
+}
+
+void StopLoaders() {
+  LoaderPool& pool = Pool();
+  std::vector<std::thread> workers;
+  {
+    std::unique_lock lock(pool.mutex);
+    pool.idle.wait(lock, [&] { return pool.jobs.empty() && pool.running == 0; });
+    pool.stopping = true;
+    workers.swap(pool.workers);
+  }
+  pool.wake.notify_all();
+  for (std::thread& worker : workers) worker.join();
+  std::lock_guard lock(pool.mutex);
+  pool.stopping = false;
+  asyncLoading = false;
+  nextHandle = 1;
+}
+
+bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t maxBytes) {
+  out.clear();
+  if (!path || !*path) return false;
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info{};
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            static_cast<uint64_t>(info.st_size) <= maxBytes;
+  if (ok) {
+    out.resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (done < out.size()) {
+      ssize_t got = read(fd, out.data() + done, out.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<size_t>(got);
+    }
+    ok = done == out.size();   // a file that shrank while read counts as unreadable
+  }
+  close(fd);
+  if (!ok) out.clear();
+  return ok;
+}
+
+}  // namespace kit
+
+int KitSetAsyncLoading(int on) {
+  kit::asyncLoading = on != 0;
+  return 0;
+}
+
+int KitIsLoadPending(int32_t handle) {
+  if (handle < 0) return -1;
+  if (kit::ImageOwns(handle)) return kit::ImageLoadPending(handle);
+  if (kit::SoundOwns(handle)) return kit::SoundLoadPending(handle);
+  return -1;
+}
+
+void KitHeadlessWaitForLoads() { kit::WaitForLoadJobs(); }

@@ -1,0 +1,87 @@
+#include "kit_test_util.h"
+
+#include <png.h>
+
+#include <fstream>
+
+#include "kit/kit_internal.h"
+
+std::string KitTest::WriteImage(const std::string& name, int width, int height,
+                                const std::vector<uint32_t>& pixels) const {
+  std::filesystem::path file = folder_.path() / name;
+  EXPECT_TRUE(WriteArgbPng(file, width, height, pixels));
+  return file.string();
+}
+
+LoaderGate::LoaderGate() {
+  std::shared_future<void> opened = open_.get_future().share();
+  // More blocking jobs than the kit ever has loader threads.
+  for (int i = 0; i < 8; ++i) kit::PostLoadJob([opened] { opened.wait(); });
+}
+
+void LoaderGate::Open() {
+  if (opened_) return;
+  opened_ = true;
+  open_.set_value();
+}
+
+namespace {
+
+void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void Flush(png_structp) {}
+
+}  // namespace
+
+std::vector<uint8_t> EncodePng(const PngFixture& fixture) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    ADD_FAILURE() << "libpng could not write the fixture";
+    return {};
+  }
+  png_set_write_fn(png, &out, AppendBytes, Flush);
+  png_set_IHDR(png, info, fixture.width, fixture.height, fixture.bitDepth, fixture.colourType,
+               fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> palette;
+  for (size_t i = 0; i + 2 < fixture.palette.size(); i += 3) {
+    palette.push_back({fixture.palette[i], fixture.palette[i + 1], fixture.palette[i + 2]});
+  }
+  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  png_color_16 key{};
+  if (fixture.transparentColour) {
+    const std::vector<uint16_t>& c = *fixture.transparentColour;
+    if (c.size() == 1) {
+      key.gray = c[0];
+    } else {
+      key.red = c[0];
+      key.green = c[1];
+      key.blue = c[2];
+    }
+    png_set_tRNS(png, info, nullptr, 0, &key);
+  } else if (!fixture.paletteAlpha.empty()) {
+    png_set_tRNS(png, info, fixture.paletteAlpha.data(),
+                 static_cast<int>(fixture.paletteAlpha.size()), nullptr);
+  }
+  png_write_info(png, info);
+  int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (const std::vector<uint8_t>& row : fixture.rows) {
+      png_write_row(png, row.data());
+    }
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+void WriteBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
+  std::ofstream stream(file, std::ios::binary | std::ios::trunc);
+  stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
