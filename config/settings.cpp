@@ -18,9 +18,9 @@ constexpr std::string_view kSection = "Settings";
 constexpr std::string_view kBgmKey = "BGMVolume";
 constexpr std::string_view kSeKey = "SEVolume";
 
-// Keys and values are short; anything beyond this on one line cannot be an
-// entry we read, and the cap keeps a huge one-line file from costing memory.
-constexpr size_t kMaxReadLine = 4096;
+// Keys and values are short. A longer line is never a header or an entry, for
+// the reader and the writer alike, so the reader need not hold it whole.
+constexpr size_t kMaxLine = 4096;
 
 enum class LineKind { Blank, Comment, Section, Entry, Other };
 
@@ -52,6 +52,10 @@ bool SameName(std::string_view a, std::string_view b) {
 // One line without its line end (a trailing CR is trimmed with the spaces).
 IniLine ClassifyLine(std::string_view text) {
   IniLine line;
+  if (text.size() > kMaxLine) {
+    line.kind = LineKind::Other;
+    return line;
+  }
   std::string_view trimmed = Trim(text);
   if (trimmed.empty()) return line;
   if (trimmed.front() == ';') {
@@ -289,7 +293,7 @@ VolumeSettings ReadVolumeSettings(const std::string& path) {
   while ((c = getc(file)) != EOF) {
     if (c == '\n') {
       finishLine();
-    } else if (text.size() < kMaxReadLine) {
+    } else if (text.size() <= kMaxLine + 3) {  // room for a byte order mark
       text.push_back(static_cast<char>(c));
     }
   }

@@ -78,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"FirstOfTwoEntriesCounts", "[Settings]\nBGMVolume=1\nBGMVolume=2\n", 1, 50},
         ReadCase{"SecondSettingsSectionRead", "[Settings]\nBGMVolume=1\n[x]\n[SETTINGS]\nSEVolume=9\n", 1, 9},
         ReadCase{"ByteOrderMark", "\xEF\xBB\xBF[Settings]\r\nBGMVolume=33\r\n", 33, 50},
+        ReadCase{"OverlongLineIsNoEntry",
+                 "[Settings]\nBGMVolume=" + std::string(5000, ' ') + "7\nSEVolume=3\n", 10, 3},
         ReadCase{"LineWithoutEquals", "[Settings]\nBGMVolume\nSEVolume=5\n", 10, 5},
         // Odd entries: the sign and leading digits count; no digits is the default.
         ReadCase{"EmptyValueIsDefault", "[Settings]\nBGMVolume=\nSEVolume=\n", 10, 50},
