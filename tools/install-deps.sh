@@ -8,7 +8,7 @@ build=(cmake ninja-build g++ pkg-config
        qt6-base-dev libfontconfig-dev libgtest-dev libgmock-dev libbenchmark-dev)
 runtime=(fonts-ipafont-gothic xfonts-base locales)
 testing=(xvfb xauth xdotool x11-utils imagemagick)
-assets=(python3 python3-pil python3-numpy sox lame vorbis-tools)
+assets=(python3 python3-pil python3-numpy sox lame vorbis-tools fonts-mplus)
 extra=(clang libclang-rt-14-dev valgrind)
 
 want=("${build[@]}" "${runtime[@]}" "${testing[@]}")

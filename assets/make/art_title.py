@@ -1,0 +1,276 @@
+"""Title screen pieces, the high-score background and the program icon."""
+import math
+
+import numpy as np
+from PIL import Image, ImageDraw
+
+import gfx
+from gfx import SS, Canvas
+from art_game import CREAM, INK, backdrop, card, label, _block_pixels, weight_mark, _emboss
+
+# The bar on the title, in screen pixels: 8 x 4 segments of 124 x 120.
+BAR = (100, 104, 1092, 584)
+SEG = (124, 120)
+# The break, from top to bottom; it stays where both halves' rectangles overlap.
+CRACK = [(566, 96), (548, 150), (572, 214), (530, 272), (560, 336), (516, 404),
+         (552, 468), (526, 530), (546, 592)]
+
+
+def _segment(w, h, seed):
+    """A bar segment (w x h) as an SS-scaled float RGB array, like a block."""
+    n = 100 * SS
+    seg = _block_pixels(False, seed)
+    img = Image.fromarray(np.clip(seg + 0.5, 0, 255).astype(np.uint8), "RGB")
+    img = img.resize((w * SS, h * SS), Image.LANCZOS)
+    return np.asarray(img, dtype=np.float32)
+
+
+def _bar_image():
+    """The whole unbroken bar on a transparent canvas the size of the screen."""
+    W, H = 1200 * SS, 800 * SS
+    x0, y0, x1, y1 = BAR
+    sw, sh = SEG
+    seg = _segment(sw, sh, 21)
+    cv = Canvas(sw, sh)
+    heart = cv.mask_poly(gfx.heart_points(sw / 2, sh / 2 + 2, 40))
+    seg = _emboss(seg.copy(), heart, light=26, dark=26, fill_gain=1.04)
+    tile = np.tile(seg, (4, 8, 1))
+    rgb = np.zeros((H, W, 3), dtype=np.float32)
+    rgb[y0 * SS:y1 * SS, x0 * SS:x1 * SS] = tile
+    alpha = np.zeros((H, W), dtype=np.float32)
+    bar_cv = Canvas(1200, 800)
+    bar_mask = bar_cv.mask_rrect((x0, y0, x1, y1), 8)
+    alpha = np.asarray(bar_mask, dtype=np.float32)
+    return rgb, alpha
+
+
+def _crack_masks(cv):
+    """Masks of the left and right halves, split along CRACK with a thin gap."""
+    rng = np.random.default_rng(77)
+    pts = []
+    for (a, b) in zip(CRACK, CRACK[1:]):
+        for k in range(6):
+            t = k / 6
+            x = a[0] + (b[0] - a[0]) * t + (rng.uniform(-3, 3) if k else 0)
+            y = a[1] + (b[1] - a[1]) * t
+            pts.append((x, y))
+    pts.append(CRACK[-1])
+    left = cv.mask_poly([(0, 0)] + [(p[0] - 2, p[1]) for p in pts] + [(0, 800)] if False else
+                        [(0, pts[0][1])] + [(p[0] - 2.2, p[1]) for p in pts] + [(0, pts[-1][1])])
+    right = cv.mask_poly([(1200, pts[0][1])] + [(p[0] + 2.2, p[1]) for p in pts] + [(1200, pts[-1][1])])
+    return left, right, pts
+
+
+def make_title_choco():
+    rgb, alpha = _bar_image()
+    cv = Canvas(1200, 800)
+    left, right, pts = _crack_masks(cv)
+    bar = Image.fromarray(np.clip(rgb + 0.5, 0, 255).astype(np.uint8), "RGB").convert("RGBA")
+    bar.putalpha(Image.fromarray(alpha.astype(np.uint8), "L"))
+    sheet = Image.new("RGBA", (1128, 508), (0, 0, 0, 0))
+    for i, half in enumerate((left, right)):
+        piece_mask = gfx.mask_mul(half, Image.fromarray(alpha.astype(np.uint8), "L"))
+        pc = Canvas(1200, 800)
+        pc.fill(gfx.blur(gfx.shift(piece_mask, 5, 9), 5), (70, 30, 20), 0.45)
+        pc.fill(gfx.grow(piece_mask, 2.2), (40, 18, 8))
+        layer = bar.copy()
+        layer.putalpha(piece_mask)
+        pc.img.alpha_composite(layer)
+        # The broken face: matte and a little lighter, with crumbs of grain.
+        edge = gfx.mask_sub(piece_mask, gfx.shift(piece_mask, 7 if i == 0 else -7, 0))
+        edge = gfx.mask_mul(edge, gfx.grow(pc.mask_line(pts, 1.0), 8))
+        pc.fill(edge, (120, 72, 42), 0.9)
+        pc.fill(gfx.mask_sub(edge, gfx.shift(edge, 0, 2)), (170, 118, 80), 0.5)
+        img = pc.result()
+        if i == 0:
+            sheet.paste(img.crop((89, 97, 89 + 513, 97 + 508)), (0, 0))
+        else:
+            sheet.paste(img.crop((496, 97, 496 + 615, 97 + 507)), (513, 0))
+    return gfx.avoid_key_colour(sheet)
+
+
+def _logo_text(cv, xy, text, size, fill_top, fill_bottom, rim, anchor="la", weight="black"):
+    f = gfx.font(weight, size)
+    t = cv.mask_text(xy, text, f, anchor=anchor)
+    cv.fill(gfx.blur(gfx.shift(gfx.grow(t, 9), 3, 6), 3), (40, 15, 10), 0.5)
+    cv.fill(gfx.grow(t, 9), INK)
+    cv.fill(gfx.grow(t, 6), (255, 255, 255))
+    cv.fill(gfx.grow(t, 3), rim)
+    bbox = t.getbbox()
+    y0, y1 = bbox[1] / SS, bbox[3] / SS
+    cv.fill(t, cv.grad_v(y0, y1, fill_top, fill_bottom))
+    gl = gfx.mask_mul(t, cv.mask_rrect((0, y0, cv.w, y0 + (y1 - y0) * 0.42), 0))
+    cv.fill(gl, (255, 255, 255), 0.45)
+    return t
+
+
+def make_title_logo():
+    sheet = Image.new("RGBA", (1028, 166), (0, 0, 0, 0))
+    # Left piece: the name.
+    cv = Canvas(580, 166)
+    _logo_text(cv, (290, 86), "Varnock", 142, (255, 246, 250), (255, 170, 200),
+               (235, 70, 120), anchor="mm")
+    for (x, y, r) in ((40, 30, 16), (548, 40, 13), (560, 136, 9)):
+        st = cv.mask_poly(gfx.star_points(x, y, r, r * 0.4, 4, -90))
+        cv.fill(gfx.grow(st, 2.2), INK)
+        cv.fill(st, (255, 236, 120))
+    sheet.paste(cv.result(), (0, 0))
+    # Right piece: the Japanese subtitle on a ribbon.
+    cv = Canvas(448, 154)
+    rib = cv.mask_poly([(6, 62), (442, 62), (428, 100), (442, 138), (6, 138), (20, 100)])
+    rib = gfx.shrink(gfx.grow(rib, 2), 2)
+    cv.fill(gfx.blur(gfx.shift(rib, 3, 5), 3), (40, 15, 10), 0.5)
+    cv.fill(gfx.grow(rib, 3), INK)
+    cv.fill(rib, cv.grad_v(62, 138, (255, 130, 165), (220, 50, 100)))
+    cv.fill(gfx.mask_sub(cv.mask_rrect((24, 68, 424, 132), 4), cv.mask_rrect((26, 70, 422, 130), 4)),
+            (255, 255, 255), 0.75)
+    t = cv.mask_text((224, 101), "チョコ割りパズル", gfx.font("black", 50), anchor="mm")
+    cv.fill(gfx.grow(t, 3), (150, 20, 60))
+    cv.fill(t, cv.grad_v(78, 124, (255, 255, 255), (255, 230, 170)))
+    _small = cv.mask_text((224, 30), "おなじ重さで はんぶんこ！", gfx.font("black", 28), anchor="mm")
+    cv.fill(gfx.grow(_small, 6), INK)
+    cv.fill(gfx.grow(_small, 3), (255, 255, 255))
+    cv.fill(_small, (235, 70, 120))
+    sheet.paste(cv.result(), (580, 0))
+    return gfx.avoid_key_colour(sheet)
+
+
+def make_title_back():
+    cv = Canvas(1200, 800)
+    backdrop(cv, (255, 214, 226), (255, 244, 230), 9)
+    # Sun rays from behind the bar.
+    rays = cv.new_mask()
+    for i in range(24):
+        a0 = math.radians(i * 15)
+        a1 = math.radians(i * 15 + 7)
+        cx, cy = 600, 340
+        cv.mask_poly([(cx, cy), (cx + 1400 * math.cos(a0), cy + 1400 * math.sin(a0)),
+                      (cx + 1400 * math.cos(a1), cy + 1400 * math.sin(a1))], mask=rays)
+    glow = cv.grad_radial(600, 340, 700, (255, 255, 255, 255), (255, 255, 255, 0))
+    cv.fill(rays, glow, 0.35)
+    cv.fill(Image.new("L", cv.img.size, 255), cv.grad_radial(600, 340, 520, (255, 255, 240, 150), (255, 255, 255, 0)))
+    # Table-cloth band along the bottom.
+    band = cv.mask_rrect((-20, 700, 1220, 830), 0)
+    cv.fill(band, (255, 250, 244))
+    checks = cv.new_mask()
+    dc = ImageDraw.Draw(checks)
+    for i in range(0, 1200, 40):
+        for j, y in enumerate(range(700, 800, 40)):
+            if (i // 40 + j) % 2 == 0:
+                dc.rectangle(cv.s([i, y, i + 40, y + 40]), fill=255)
+    cv.fill(checks, (250, 160, 185), 0.55)
+    cv.fill(cv.mask_rrect((-10, 696, 1210, 704), 0), (230, 90, 130))
+    # A soft plate behind the menu keeps the labels readable.
+    plate = cv.mask_rrect((300, 616, 900, 690), 37)
+    cv.fill(gfx.blur(gfx.shift(plate, 2, 4), 3), (120, 50, 60), 0.25)
+    cv.fill(gfx.grow(plate, 2), (240, 170, 190))
+    cv.fill(plate, cv.grad_v(616, 690, (255, 255, 255), (255, 240, 244)))
+    label(cv, (1190, 792), "© Varnock", 14, anchor="rs", halo=(255, 255, 255), colour=(150, 60, 90))
+    return gfx.avoid_key_colour(cv.result().convert("RGB").convert("RGBA"))
+
+
+def make_title_menu():
+    cv = Canvas(270, 120)
+    items = [("スタート", 0, 90), ("ハイスコア", 90, 123), ("終了", 213, 57)]
+    for (text, x, w) in items:
+        for row in (0, 1):
+            y = 60 * row
+            size = 24
+            f = gfx.font("black", size)
+            while f.getlength(text) / SS > w - 10:
+                size -= 1
+                f = gfx.font("black", size)
+            cx, cy = x + w / 2, y + 38
+            if row == 1:
+                pill = cv.mask_rrect((x + 2, y + 20, x + w - 2, y + 56), 17)
+                cv.fill(gfx.grow(pill, 1.5), (150, 30, 70))
+                cv.fill(pill, cv.grad_v(y + 20, y + 56, (255, 140, 175), (230, 60, 110)))
+                cv.fill(gfx.mask_mul(pill, cv.mask_rrect((x, y + 20, x + w, y + 33), 0)), (255, 255, 255), 0.3)
+                t = cv.mask_text((cx, cy), text, f, anchor="mm")
+                cv.fill(gfx.grow(t, 1.6), (150, 30, 70))
+                cv.fill(t, (255, 255, 255))
+                # A little heart above the chosen item.
+                h = cv.mask_poly(gfx.heart_points(cx, y + 10, 13))
+                cv.fill(gfx.grow(h, 1.2), (150, 30, 70))
+                cv.fill(h, (255, 110, 150))
+            else:
+                t = cv.mask_text((cx, cy), text, f, anchor="mm")
+                cv.fill(t, (110, 60, 45))
+    return gfx.avoid_key_colour(cv.result())
+
+
+def make_hiscore_back():
+    cv = Canvas(1200, 800)
+    backdrop(cv, (255, 226, 214), (255, 240, 226), 13)
+    # Heading with a crown.
+    _logo_text(cv, (600, 92), "ハイスコア", 66, (255, 250, 235), (255, 200, 110),
+               (230, 120, 40), anchor="mm")
+    label(cv, (600, 150), "HIGH SCORE", 22, anchor="mm", colour=(200, 80, 120), weight="black")
+    crown = cv.mask_poly([(420, 110), (412, 62), (432, 80), (446, 54), (460, 80), (480, 62), (472, 110)])
+    cv.fill(gfx.grow(crown, 2.5), INK)
+    cv.fill(crown, cv.grad_v(54, 110, (255, 240, 140), (240, 170, 40)))
+    h = cv.mask_poly(gfx.heart_points(780, 86, 40))
+    cv.fill(gfx.grow(h, 2.5), INK)
+    cv.fill(h, (255, 120, 160))
+    # The table.
+    card(cv, (340, 176, 860, 702), r=22)
+    rank_cols = [(255, 215, 70), (215, 220, 235), (225, 150, 90)]
+    for r in range(10):
+        y = 190 + 50 * r
+        if r % 2 == 0:
+            cv.fill(cv.mask_rrect((352, y - 1, 848, y + 49), 10), (255, 232, 222))
+        cx, cy = 420, y + 25
+        if r < 3:
+            med = cv.mask_ellipse((cx - 21, cy - 21, cx + 21, cy + 21))
+            cv.fill(gfx.grow(med, 2), INK)
+            cv.fill(med, cv.grad_v(cy - 21, cy + 21, (255, 255, 255), rank_cols[r]))
+            t = cv.mask_text((cx, cy + 1), str(r + 1), gfx.font("black", 28), anchor="mm")
+            cv.fill(t, INK)
+        else:
+            t = cv.mask_text((cx + 6, cy + 1), str(r + 1), gfx.font("black", 28), anchor="rm")
+            cv.fill(t, INK)
+        label(cv, (cx + 26 if r < 3 else cx + 9, cy + 3), "位", 22, anchor="lm", halo=None)
+        # Digit well.
+        cv.fill(cv.mask_rrect((498, y + 1, 702, y + 49), 10), (116, 66, 46))
+        label(cv, (712, cy + 6), "点", 22, anchor="lm", halo=None)
+    label(cv, (600, 748), "クリック または Z キーで タイトルへ", 22, anchor="mm",
+          colour=(150, 50, 80), weight="black")
+    # Chocolate pieces in the corners.
+    seg = _block_pixels(False, 31)
+    blk = Image.fromarray(np.clip(seg + 0.5, 0, 255).astype(np.uint8), "RGB").convert("RGBA")
+    for (x, y, s, ang) in ((70, 200, 150, 12), (1000, 230, 130, -10), (110, 540, 120, -16), (990, 560, 150, 8)):
+        piece = blk.resize((s * SS, s * SS), Image.LANCZOS).rotate(ang, resample=Image.BICUBIC, expand=True)
+        sh = Image.new("RGBA", piece.size, (70, 30, 20, 0))
+        sh.putalpha(piece.getchannel("A").point(lambda v: v * 100 // 255))
+        cv.img.alpha_composite(sh, (int(x + 6) * SS, int(y + 10) * SS))
+        cv.img.alpha_composite(piece, (x * SS, y * SS))
+    return gfx.avoid_key_colour(cv.result().convert("RGB").convert("RGBA"))
+
+
+def make_icon():
+    """A square of chocolate with a heavy piece and a red cut, 256 x 256."""
+    cv = Canvas(256, 256)
+    light = _block_pixels(False, 41)
+    dark = _block_pixels(True, 42)
+    m = Canvas(100, 100)
+    dark = _emboss(dark, weight_mark(m, 50, 52, 1.0), 70, 40, 1.55)
+    quad = np.concatenate([np.concatenate([light, dark], axis=1),
+                           np.concatenate([light, light], axis=1)], axis=0)
+    img = Image.fromarray(np.clip(quad + 0.5, 0, 255).astype(np.uint8), "RGB").convert("RGBA")
+    img = img.resize((208 * SS, 208 * SS), Image.LANCZOS)
+    body = cv.mask_rrect((24, 20, 232, 228), 22)
+    cv.fill(gfx.blur(gfx.shift(body, 3, 6), 4), (60, 20, 10), 0.5)
+    cv.fill(gfx.grow(body, 5), INK)
+    layer = Image.new("RGBA", cv.img.size, (0, 0, 0, 0))
+    layer.alpha_composite(img, (24 * SS, 20 * SS))
+    layer.putalpha(gfx.mask_mul(layer.getchannel("A"), body))
+    cv.img.alpha_composite(layer)
+    # The cut: a red band along the grooves.
+    cut = cv.mask_line([(128, 12), (128, 124), (232, 124)], 12)
+    cv.fill(gfx.grow(cut, 2.5), (255, 255, 255))
+    cv.fill(cut, (230, 30, 60))
+    for (x, y) in ((128, 14), (128, 124), (230, 124)):
+        dot = cv.mask_ellipse((x - 14, y - 14, x + 14, y + 14))
+        cv.fill(gfx.grow(dot, 2.5), (255, 255, 255))
+        cv.fill(dot, cv.grad_radial(x - 4, y - 4, 20, (255, 140, 150), (200, 20, 50)))
+    return cv.result()

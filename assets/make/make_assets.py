@@ -1,0 +1,81 @@
+#!/usr/bin/python3
+"""Writes every picture, sound and the delivered score file of the game.
+
+Run from anywhere: `/usr/bin/python3 assets/make/make_assets.py [--preview DIR]`.
+The output is byte-identical from run to run.
+"""
+import os
+import struct
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+ROOT = os.path.dirname(HERE)          # the assets folder
+
+from PIL import Image  # noqa: E402
+
+import gfx        # noqa: E402
+import art_game   # noqa: E402
+import art_fairy  # noqa: E402
+import art_title  # noqa: E402
+import audio      # noqa: E402
+import music      # noqa: E402
+import sfx        # noqa: E402
+
+
+def out(*parts):
+    path = os.path.join(ROOT, *parts)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    return path
+
+
+def main():
+    only = set(a for a in sys.argv[1:] if not a.startswith("-"))
+
+    def want(name):
+        return not only or name in only
+
+    block = art_game.make_block()
+    if want("img"):
+        gfx.save_png(block, out("img", "Block.png"))
+        gfx.save_png(art_game.make_number(), out("img", "Number.png"))
+        gfx.save_png(art_game.make_point(), out("img", "Point.png"))
+        gfx.save_png(art_game.make_system(), out("img", "System.png"))
+        gfx.save_png(art_game.make_back(block), out("img", "Back.png"))
+        gfx.save_png(art_fairy.make_fairy(), out("img", "Fairy.png"))
+        gfx.save_png(art_title.make_title_back(), out("img", "Title_Back.png"))
+        gfx.save_png(art_title.make_title_logo(), out("img", "Title_Logo.png"))
+        gfx.save_png(art_title.make_title_choco(), out("img", "Title_Choco.png"))
+        gfx.save_png(art_title.make_title_menu(), out("img", "Title_Menu.png"))
+        gfx.save_png(art_title.make_hiscore_back(), out("img", "HiScore_Back.png"))
+    if want("icon"):
+        icon = art_title.make_icon()
+        gfx.save_png(icon, out("icon", "varnock.png"))
+        for n in (16, 24, 32, 48, 64, 128):
+            gfx.save_png(icon.resize((n, n), Image.LANCZOS), out("icon", "hicolor", f"{n}x{n}.png"))
+    if want("se"):
+        for name, make in sfx.EFFECTS.items():
+            audio.encode_mp3(make(), out("se", name + ".mp3"))
+    if want("bgm"):
+        for k, (name, make) in enumerate(music.TUNES.items()):
+            loop, wet = make()
+            audio.encode_ogg(music.finish(loop, wet, MUSIC_RMS_DB), out("bgm", name + ".ogg"),
+                             quality=3, serial=4100 + k)
+    if want("score"):
+        with open(out("score.dat"), "wb") as f:
+            f.write(score_file(INITIAL_SCORES))
+
+
+# The delivered table: modest scores a first game can beat.
+INITIAL_SCORES = [500, 450, 400, 350, 300, 250, 200, 150, 100, 50]
+SCORE_MASK = 0x6B3A95
+MUSIC_RMS_DB = -18.0
+
+
+def score_file(scores):
+    """Ten signed 32-bit little-endian entries, each XOR-ed with the mask."""
+    return b"".join(struct.pack("<i", v ^ SCORE_MASK) for v in scores)
+
+
+if __name__ == "__main__":
+    main()
