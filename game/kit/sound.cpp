@@ -175,7 +175,8 @@ bool SoundRelease(int32_t handle) {
 
 void SoundAdvance(uint32_t milliseconds) {
   SoundState& state = State();
-  if (state.started && state.mixer.silent) MixerAdvance(state.mixer, milliseconds);
+  // Only the headless driver's clock; a silent real run follows the tick count.
+  if (state.started && state.headless) MixerAdvance(state.mixer, milliseconds);
 }
 
 int SoundPlayCount(int32_t handle) {

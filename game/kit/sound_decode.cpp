@@ -352,7 +352,13 @@ int ReadSoundFrames(SoundReader& reader, float* out, int maxFrames) {
 bool RewindSound(SoundReader& reader) {
   reader.pcmPos = 0;
   if (reader.vorbis) return ov_pcm_seek(reader.vorbis, 0) == 0;
-  if (reader.mp3) return mpg123_seek(reader.mp3, 0, SEEK_SET) >= 0;
+  if (reader.mp3) {
+    // Opened afresh rather than seeked: a seek to the start can decode the
+    // first frames differently (the bit reservoir), which a loop would hear.
+    mpg123_close(reader.mp3);
+    reader.cursor.pos = 0;
+    return mpg123_open_handle(reader.mp3, &reader.cursor) == MPG123_OK;
+  }
   return true;
 }
 
@@ -402,6 +408,7 @@ std::shared_ptr<const SoundData> DecodeMp3Bytes(std::vector<uint8_t> bytes, int6
     off_t length = mpg123_length(reader->mp3);
     if (length > 0 && length <= total) total = length;
   }
+  if (!RewindSound(*reader)) return nullptr;
   return Finish(data, std::move(reader), total, wholeLimitFrames);
 }
 

@@ -20,14 +20,16 @@ void ReapLocked(Mixer& mixer, Graveyard& graveyard) {
 
 // Up to frames of converted stereo from one play; marks the play done at its end.
 int PullVoice(Voice& voice, float* out, int frames) {
+  constexpr int kFrameBytes = kMixerChannels * static_cast<int>(sizeof(float));
   const int channels = voice.data->channels;
-  const int need = frames * kMixerChannels * static_cast<int>(sizeof(float));
-  while (!voice.flushed && SDL_AudioStreamAvailable(voice.stream) < need) {
+  const int need = frames * kFrameBytes;
+  while (voice.framesDue < 0 && SDL_AudioStreamAvailable(voice.stream) < need) {
     int n = ReadSoundFrames(*voice.reader, voice.decoded.data(), kDecodeFrames);
     if (n > 0) {
       voice.emptyRewinds = 0;
       if (SDL_AudioStreamPut(voice.stream, voice.decoded.data(),
                              n * channels * static_cast<int>(sizeof(float))) == 0) {
+        voice.framesIn += n;
         continue;
       }
     } else if (n == 0 && voice.loop && voice.emptyRewinds < 2 && RewindSound(*voice.reader)) {
@@ -35,16 +37,32 @@ int PullVoice(Voice& voice, float* out, int frames) {
       ++voice.emptyRewinds;
       continue;
     }
-    SDL_AudioStreamFlush(voice.stream);
-    voice.flushed = true;
+    voice.framesDue = voice.framesIn * voice.outputRate / voice.data->rate;
   }
-  int got = SDL_AudioStreamGet(voice.stream, out, need);
+  if (voice.framesDue >= 0) {
+    // SDL's converter holds back the last samples even when flushed, so the
+    // end is pushed out with silence and cut to the exact length.
+    int64_t left = voice.framesDue - voice.framesOut;
+    std::fill(voice.decoded.begin(), voice.decoded.end(), 0.0f);
+    for (int pads = 0; pads < 16 && SDL_AudioStreamAvailable(voice.stream) < need &&
+                       SDL_AudioStreamAvailable(voice.stream) / kFrameBytes < left;
+         ++pads) {
+      if (SDL_AudioStreamPut(voice.stream, voice.decoded.data(),
+                             kDecodeFrames * channels * static_cast<int>(sizeof(float))) != 0) {
+        break;
+      }
+    }
+    frames = static_cast<int>(std::min<int64_t>(frames, left));
+  }
+  int got = frames > 0 ? SDL_AudioStreamGet(voice.stream, out, frames * kFrameBytes) : 0;
   if (got < 0) {
     voice.done = true;
     return 0;
   }
-  if (voice.flushed && SDL_AudioStreamAvailable(voice.stream) == 0) voice.done = true;
-  return got / (kMixerChannels * static_cast<int>(sizeof(float)));
+  got /= kFrameBytes;
+  voice.framesOut += got;
+  if (voice.framesDue >= 0 && (voice.framesOut >= voice.framesDue || got < frames)) voice.done = true;
+  return got;
 }
 
 }  // namespace
@@ -75,6 +93,7 @@ std::unique_ptr<Voice> MakeVoice(const Mixer& mixer, int32_t handle, std::shared
                                      voice->data->rate, AUDIO_F32SYS, kMixerChannels, mixer.rate);
   if (!voice->stream) return nullptr;
   voice->decoded.resize(static_cast<size_t>(kDecodeFrames) * voice->data->channels);
+  voice->outputRate = mixer.rate;
   return voice;
 }
 

@@ -38,7 +38,10 @@ struct Voice {
   std::unique_ptr<SoundReader> reader;
   _SDL_AudioStream* stream = nullptr;
   std::vector<float> decoded;
-  bool flushed = false;     // the decoder is at its end and the converter was told
+  int outputRate = 0;
+  int64_t framesIn = 0;     // source frames given to the converter
+  int64_t framesOut = 0;    // output frames taken from it
+  int64_t framesDue = -1;   // once the source ended: all the output it makes
   int emptyRewinds = 0;
 
   // Without one: time played.

@@ -1,0 +1,182 @@
+// Sound files: recognising, checking and decoding Ogg Vorbis and MP3 from memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "kit/sound_decode.h"
+#include "support/test_support.h"
+
+namespace {
+
+using kit::DecodeSoundBytes;
+using kit::SoundData;
+
+std::vector<uint8_t> Fixture(const std::string& name) {
+  std::ifstream in(SourcePath("tests/fixtures/sound/" + name), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every frame of a sound, through a reader as a play would get them.
+std::vector<float> ReadAll(const std::shared_ptr<const SoundData>& data) {
+  auto reader = kit::OpenSoundReader(data);
+  EXPECT_NE(reader, nullptr);
+  std::vector<float> all;
+  if (!reader) return all;
+  std::vector<float> chunk(1000 * data->channels);
+  for (;;) {
+    int n = kit::ReadSoundFrames(*reader, chunk.data(), 1000);
+    EXPECT_GE(n, 0);
+    if (n <= 0) break;
+    all.insert(all.end(), chunk.begin(), chunk.begin() + n * data->channels);
+  }
+  return all;
+}
+
+struct GoodFile {
+  const char* name;
+  int rate;
+  int channels;
+  int64_t frames;   // of the source before encoding
+};
+
+class GoodFiles : public ::testing::TestWithParam<GoodFile> {};
+
+TEST_P(GoodFiles, DecodeToTheirLengthRateAndLevel) {
+  const GoodFile& file = GetParam();
+  auto data = DecodeSoundBytes(Fixture(file.name));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->rate, file.rate);
+  EXPECT_EQ(data->channels, file.channels);
+  // Ogg keeps the exact length; MP3 loses at most a little to encoder padding
+  // that a gapless decoder cannot fully remove.
+  EXPECT_NEAR(static_cast<double>(data->frames), static_cast<double>(file.frames), file.frames * 0.01);
+  ASSERT_EQ(data->pcm.size(), static_cast<size_t>(data->frames * data->channels));   // short: decoded whole
+  float peak = 0;
+  for (float s : data->pcm) peak = std::max(peak, std::fabs(s));
+  EXPECT_GT(peak, 0.45f);   // the tones are at half scale
+  EXPECT_LT(peak, 0.56f);
+}
+
+TEST_P(GoodFiles, StreamingGivesTheSameSamplesAsDecodingWhole) {
+  std::vector<uint8_t> bytes = Fixture(GetParam().name);
+  auto whole = DecodeSoundBytes(bytes);
+  auto streamed = DecodeSoundBytes(bytes, 0);
+  ASSERT_NE(whole, nullptr);
+  ASSERT_NE(streamed, nullptr);
+  EXPECT_TRUE(streamed->pcm.empty());
+  EXPECT_EQ(streamed->bytes.size(), bytes.size());
+  EXPECT_EQ(streamed->frames, whole->frames);
+  std::vector<float> samples = ReadAll(streamed);
+  EXPECT_EQ(samples, whole->pcm);
+  // And again after a rewind, as a loop does.
+  auto reader = kit::OpenSoundReader(streamed);
+  ASSERT_NE(reader, nullptr);
+  std::vector<float> chunk(500 * streamed->channels);
+  ASSERT_GT(kit::ReadSoundFrames(*reader, chunk.data(), 500), 0);
+  ASSERT_TRUE(kit::RewindSound(*reader));
+  int n = kit::ReadSoundFrames(*reader, chunk.data(), 500);
+  ASSERT_GT(n, 0);
+  EXPECT_TRUE(std::equal(chunk.begin(), chunk.begin() + n * streamed->channels, whole->pcm.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoodFiles,
+                         ::testing::Values(GoodFile{"tone_44k_stereo.ogg", 44100, 2, 22050},
+                                           GoodFile{"tone_44k_stereo.mp3", 44100, 2, 22050},
+                                           GoodFile{"tone_22k_mono.ogg", 22050, 1, 8820},
+                                           GoodFile{"tone_22k_mono.mp3", 22050, 1, 8820}));
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t size) {
+  bytes.resize(std::min(size, bytes.size()));
+  return bytes;
+}
+
+std::vector<uint8_t> Damage(std::vector<uint8_t> bytes, size_t at, size_t count) {
+  for (size_t i = at; i < at + count && i < bytes.size(); ++i) bytes[i] ^= 0x5A;
+  return bytes;
+}
+
+struct BadBytes {
+  const char* what;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<BadBytes> BadCases() {
+  std::vector<uint8_t> ogg = Fixture("tone_44k_stereo.ogg");
+  std::vector<uint8_t> mp3 = Fixture("tone_44k_stereo.mp3");
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+  wav.resize(1000, 0);
+  std::vector<uint8_t> noise(4000);
+  uint32_t seed = 12345;
+  for (auto& b : noise) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+  std::vector<uint8_t> text(500, 'a');
+  return {
+      {"empty", {}},
+      {"ogg cut in half", Cut(ogg, ogg.size() / 2)},
+      {"ogg without its last byte", Cut(ogg, ogg.size() - 1)},
+      {"ogg of its first page only", Cut(ogg, 58)},
+      {"ogg damaged in the middle", Damage(ogg, ogg.size() / 2, 8)},
+      {"ogg with garbage behind", [&] { auto b = ogg; b.insert(b.end(), 100, 0x33); return b; }()},
+      {"mp3 cut in half", Cut(mp3, mp3.size() / 2 + 7)},
+      {"mp3 without its last byte", Cut(mp3, mp3.size() - 1)},
+      {"mp3 with a damaged frame header", Damage(mp3, 2000, 600)},
+      {"mp3 with garbage behind", [&] { auto b = mp3; b.insert(b.end(), 100, 0x33); return b; }()},
+      {"mp3 header only", Cut(mp3, 4)},
+      {"png", png},
+      {"wav", wav},
+      {"noise", noise},
+      {"text", text},
+      {"Ogg magic then noise", [&] { auto b = noise; std::memcpy(b.data(), "OggS", 4); return b; }()},
+      {"ID3 tag then nothing", {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0}},
+      {"ID3 tag claiming more than the file", {'I', 'D', '3', 4, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F, 1, 2, 3}},
+  };
+}
+
+TEST(SoundDecode, DamagedAndForeignBytesAreRefused) {
+  for (const BadBytes& bad : BadCases()) {
+    EXPECT_EQ(DecodeSoundBytes(bad.bytes), nullptr) << bad.what;
+    EXPECT_EQ(DecodeSoundBytes(bad.bytes, 0), nullptr) << bad.what << " (streamed)";
+  }
+}
+
+TEST(SoundDecode, MoreThanTheSizeLimitIsRefused) {
+  std::vector<uint8_t> ogg = Fixture("tone_44k_stereo.ogg");
+  ogg.resize(kit::kMaxSoundFileBytes + 1, 0);
+  EXPECT_EQ(DecodeSoundBytes(std::move(ogg)), nullptr);
+}
+
+TEST(SoundDecode, Mp3TagsAroundTheFramesAreSkipped) {
+  std::vector<uint8_t> mp3 = Fixture("tone_22k_mono.mp3");
+  // ID3v2 of 20 bytes of padding in front, ID3v1 behind.
+  std::vector<uint8_t> tagged = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 20};
+  tagged.resize(30, 0);
+  tagged.insert(tagged.end(), mp3.begin(), mp3.end());
+  std::vector<uint8_t> v1(128, ' ');
+  std::memcpy(v1.data(), "TAG", 3);
+  tagged.insert(tagged.end(), v1.begin(), v1.end());
+  auto plain = DecodeSoundBytes(mp3);
+  auto withTags = DecodeSoundBytes(tagged);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(withTags, nullptr);
+  EXPECT_EQ(withTags->pcm, plain->pcm);
+}
+
+TEST(SoundDecode, Mp3LayoutCountsFramesOfOneKind) {
+  std::vector<uint8_t> mp3 = Fixture("tone_22k_mono.mp3");
+  kit::Mp3Layout layout;
+  ASSERT_TRUE(kit::CheckMp3Frames(mp3.data(), mp3.size(), &layout));
+  EXPECT_EQ(layout.rate, 22050);
+  EXPECT_EQ(layout.channels, 1);
+  EXPECT_EQ(layout.samples, layout.frameCount * 576);   // MPEG-2 layer III
+  // A stereo frame spliced into a mono file breaks the run.
+  std::vector<uint8_t> stereo = Fixture("tone_44k_stereo.mp3");
+  std::vector<uint8_t> mixed = mp3;
+  mixed.insert(mixed.end(), stereo.begin(), stereo.end());
+  EXPECT_FALSE(kit::CheckMp3Frames(mixed.data(), mixed.size(), nullptr));
+}
+
+}  // namespace

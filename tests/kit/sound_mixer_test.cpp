@@ -1,0 +1,196 @@
+// The mixer: conversion to the output format, gain, clipping, loops and ends.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+
+#include "kit/sound_decode.h"
+#include "kit/sound_mixer.h"
+#include "support/test_support.h"
+
+namespace {
+
+using kit::Mixer;
+
+std::shared_ptr<const kit::SoundData> FixtureSound(const std::string& name) {
+  std::ifstream in(SourcePath("tests/fixtures/sound/" + name), std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return kit::DecodeSoundBytes(std::move(bytes));
+}
+
+std::shared_ptr<const kit::SoundData> Sine(int rate, int frames, double hertz, double level) {
+  std::vector<float> samples;
+  for (int i = 0; i < frames; ++i) {
+    float s = static_cast<float>(level * std::sin(2 * std::numbers::pi * hertz * i / rate));
+    samples.push_back(s);
+    samples.push_back(s);
+  }
+  return kit::MakePcmSound(std::move(samples), rate, 2);
+}
+
+std::shared_ptr<std::atomic<float>> Gain(float value) { return std::make_shared<std::atomic<float>>(value); }
+
+void Start(Mixer& mixer, int32_t handle, std::shared_ptr<const kit::SoundData> data, float gain, bool loop,
+           int maxPlays = 3) {
+  auto voice = kit::MakeVoice(mixer, handle, std::move(data), Gain(gain), loop);
+  ASSERT_NE(voice, nullptr);
+  kit::MixerStart(mixer, std::move(voice), maxPlays);
+}
+
+// Mixes until nothing plays (or limit frames), returning every frame mixed.
+std::vector<float> MixOut(Mixer& mixer, int32_t handle, int limit) {
+  std::vector<float> out;
+  std::vector<float> block(2 * 512);
+  while (static_cast<int>(out.size()) / 2 < limit && kit::MixerPlayCount(mixer, handle) > 0) {
+    kit::MixerMix(mixer, block.data(), 512);
+    out.insert(out.end(), block.begin(), block.end());
+  }
+  return out;
+}
+
+double Rms(const std::vector<float>& samples, size_t from, size_t to) {
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += double{samples[i]} * samples[i];
+  return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+TEST(SoundMixer, VolumeFollowsTheDecibelCurve) {
+  auto tone = Sine(48000, 48000, 1000, 0.5);
+  std::vector<double> levels;
+  const int volumes[] = {255, 200, 128, 64, 16, 1};
+  for (int volume : volumes) {
+    Mixer mixer;
+    kit::MixerInit(mixer, 48000, false);
+    // The factor KitSetSoundVolume gives a handle: sqrt(v / 255).
+    Start(mixer, 1, tone, static_cast<float>(std::sqrt(volume / 255.0)), false);
+    std::vector<float> out = MixOut(mixer, 1, 24000);
+    ASSERT_GE(out.size(), 48000u);
+    levels.push_back(Rms(out, 4800, 48000));
+  }
+  EXPECT_NEAR(levels[0], 0.5 / std::sqrt(2.0), 0.005);
+  for (size_t i = 1; i < levels.size(); ++i) {
+    double decibels = 20 * std::log10(levels[i] / levels[0]);
+    EXPECT_NEAR(decibels, 10 * std::log10(volumes[i] / 255.0), 0.01) << "volume " << volumes[i];
+  }
+}
+
+TEST(SoundMixer, VolumeZeroIsSilentAndAChangeReachesPlaysUnderWay) {
+  Mixer mixer;
+  kit::MixerInit(mixer, 48000, false);
+  auto gain = Gain(0.0f);
+  auto voice = kit::MakeVoice(mixer, 1, Sine(48000, 48000, 1000, 0.5), gain, true);
+  kit::MixerStart(mixer, std::move(voice), 3);
+  std::vector<float> out(2 * 4800);
+  kit::MixerMix(mixer, out.data(), 4800);
+  for (float s : out) ASSERT_EQ(s, 0.0f);
+  gain->store(1.0f);
+  kit::MixerMix(mixer, out.data(), 4800);
+  EXPECT_NEAR(Rms(out, 0, out.size()), 0.5 / std::sqrt(2.0), 0.01);
+}
+
+TEST(SoundMixer, TheMixIsClipped) {
+  Mixer mixer;
+  kit::MixerInit(mixer, 48000, false);
+  auto loud = kit::MakePcmSound(std::vector<float>(2 * 4800, 0.8f), 48000, 2);
+  for (int32_t handle : {1, 2}) Start(mixer, handle, loud, 1.0f, false);
+  std::vector<float> out(2 * 2400);
+  kit::MixerMix(mixer, out.data(), 2400);
+  for (size_t i = 200; i < out.size(); ++i) ASSERT_EQ(out[i], 1.0f) << i;
+}
+
+struct Conversion {
+  const char* file;
+  int outputRate;
+};
+
+class MonoConversion : public ::testing::TestWithParam<Conversion> {};
+
+// A 500 Hz mono tone at 22.05 kHz comes out as the same tone, as long, on
+// both channels at the output rate.
+TEST_P(MonoConversion, KeepsPitchLengthAndFillsBothChannels) {
+  auto sound = FixtureSound(GetParam().file);
+  ASSERT_NE(sound, nullptr);
+  ASSERT_EQ(sound->rate, 22050);
+  ASSERT_EQ(sound->channels, 1);
+  const int rate = GetParam().outputRate;
+  Mixer mixer;
+  kit::MixerInit(mixer, rate, false);
+  Start(mixer, 1, sound, 1.0f, false);
+  std::vector<float> out = MixOut(mixer, 1, rate * 10);
+  ASSERT_EQ(kit::MixerPlayCount(mixer, 1), 0);
+  size_t last = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] != 0.0f) last = i / 2 + 1;
+  }
+  double expected = static_cast<double>(sound->frames) * rate / 22050;
+  EXPECT_NEAR(static_cast<double>(last), expected, expected * 0.01);
+  int crossings = 0;
+  for (size_t i = 0; i + 1 < last; ++i) {
+    ASSERT_EQ(out[2 * i], out[2 * i + 1]) << "frame " << i;
+    crossings += (out[2 * i] < 0) != (out[2 * i + 2] < 0);
+  }
+  double hertz = crossings / 2.0 / (static_cast<double>(last) / rate);
+  EXPECT_NEAR(hertz, 500, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MonoConversion,
+                         ::testing::Values(Conversion{"tone_22k_mono.ogg", 48000},
+                                           Conversion{"tone_22k_mono.mp3", 48000},
+                                           Conversion{"tone_22k_mono.ogg", 44100}));
+
+TEST(SoundMixer, LoopsWithoutAGap) {
+  // Exactly two periods long: a looped play is one unbroken sine.
+  const int period = 480;
+  Mixer mixer;
+  kit::MixerInit(mixer, 48000, false);
+  Start(mixer, 1, Sine(48000, 2 * period, 100, 0.5), 1.0f, true);
+  std::vector<float> out = MixOut(mixer, 1, 10 * period);
+  ASSERT_GE(out.size(), 20u * period);
+  for (int i = 0; i < 10 * period; ++i) {
+    ASSERT_NEAR(out[2 * i], 0.5 * std::sin(2 * std::numbers::pi * i / period), 1e-4) << "frame " << i;
+  }
+}
+
+TEST(SoundMixer, StreamedLoopRepeatsTheWholeSound) {
+  std::ifstream in(SourcePath("tests/fixtures/sound/tone_44k_stereo.ogg"), std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto whole = kit::DecodeSoundBytes(bytes);
+  auto streamed = kit::DecodeSoundBytes(bytes, 0);
+  ASSERT_NE(whole, nullptr);
+  ASSERT_NE(streamed, nullptr);
+  ASSERT_TRUE(streamed->pcm.empty());
+  Mixer mixer;
+  kit::MixerInit(mixer, 44100, false);   // the file's own rate and channels: no resampling
+  Start(mixer, 1, streamed, 1.0f, true);
+  const size_t length = whole->pcm.size();
+  std::vector<float> out = MixOut(mixer, 1, static_cast<int>(3 * whole->frames));
+  ASSERT_GE(out.size(), 3 * length);
+  for (size_t i = 0; i < 3 * length; ++i) {
+    ASSERT_NEAR(out[i], std::clamp(whole->pcm[i % length], -1.0f, 1.0f), 1e-6) << "sample " << i;
+  }
+}
+
+TEST(SoundMixer, OncePlaysEndAndFreeTheirSlot) {
+  Mixer mixer;
+  kit::MixerInit(mixer, 48000, false);
+  Start(mixer, 7, Sine(48000, 1000, 440, 0.3), 1.0f, false);
+  EXPECT_EQ(kit::MixerPlayCount(mixer, 7), 1);
+  std::vector<float> out(2 * 1024);
+  kit::MixerMix(mixer, out.data(), 1024);
+  EXPECT_EQ(kit::MixerPlayCount(mixer, 7), 0);
+  EXPECT_NE(out[2 * 999], 0.0f);
+  for (size_t i = 2 * 1000; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f);
+}
+
+TEST(SoundMixer, EverySlotTakenMakesTheOldestPlayGiveWay) {
+  Mixer mixer;
+  kit::MixerInit(mixer, 48000, true);
+  auto tone = Sine(48000, 48000, 440, 0.3);
+  for (int32_t handle = 1; handle <= kit::kMaxVoices + 1; ++handle) Start(mixer, handle, tone, 1.0f, true);
+  EXPECT_EQ(kit::MixerPlayCount(mixer, 1), 0);
+  for (int32_t handle = 2; handle <= kit::kMaxVoices + 1; ++handle) EXPECT_EQ(kit::MixerPlayCount(mixer, handle), 1);
+}
+
+}  // namespace
