@@ -1,0 +1,168 @@
+// A whole game played by a scripted player through the mouse and the Z key,
+// and the golden frame of a game in progress.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "kit/kit.h"
+#include "play/game.h"
+#include "play_fixture.h"
+#include "puzzle/random.h"
+
+namespace fs = std::filesystem;
+
+namespace play_test {
+namespace {
+
+using Type = KitHeadlessSoundEvent::Type;
+
+constexpr uint32_t kFrame = 16;
+
+enum class Kind { FastRight, SlowRight, FastWrong, SlowWrong };
+
+struct Outcome {
+  int32_t result = 0;
+  int64_t expected = 0;     // the points of the player's own answers
+  int rightAnswers = 0;
+  int wrongAnswers = 0;
+  uint32_t duration = 0;    // ms from the start to the return
+  uint64_t frames = 0;
+  std::vector<Board> boards;
+};
+
+int64_t LevelUpScore(int level) {
+  static const int64_t kTable[12] = {10, 60, 180, 450, 900, 1400, 2200, 3500, 5000, 7000, 10000,
+                                     1000000};
+  return kTable[level - 1];
+}
+
+// Plays a plan of answers, then leaves the clock to run out. Wrong answers are
+// given only while the main clock shows more than 6 s, so that the game ends
+// by time, not by the penalty.
+Outcome PlayScriptedGame(GameScene& scene) {
+  Outcome outcome;
+  const Kind plan[] = {Kind::FastRight, Kind::SlowRight, Kind::FastWrong,
+                       Kind::FastRight, Kind::FastRight, Kind::SlowWrong,
+                       Kind::SlowRight, Kind::FastRight, Kind::SlowRight};
+  scene.board = FlaggedSentinel();
+  KitHeadlessClearRecords();
+  uint64_t firstPresent = KitHeadlessPresentCount();
+  GameDriver driver(scene, kFrame);
+  int level = 1;
+  bool first = true;
+  for (Kind planned : plan) {
+    if (!driver.WaitForNewPuzzle()) break;
+    HudReading hud = ReadHud(KitHeadlessFramePixels());
+    if (first) {
+      EXPECT_EQ(hud.remainingTime, 15000);
+      first = false;
+    }
+    uint32_t made = driver.elapsed();
+    outcome.boards.push_back(scene.board);
+    uint32_t bonus = level <= 5 ? 2000 : 3000;
+    bool right = planned == Kind::FastRight || planned == Kind::SlowRight;
+    bool fast = planned == Kind::FastRight || planned == Kind::FastWrong;
+    if (!right && hud.remainingTime <= 6000) right = true;
+
+    std::vector<LatticePoint> cut;
+    if (!FindCut(scene.board, right, cut)) {
+      right = !right;
+      EXPECT_TRUE(FindCut(scene.board, right, cut));
+    }
+    if (!driver.Click(cut)) break;
+    if (fast) {
+      // Judged in the next frame, with bonus time still left.
+      EXPECT_LT(driver.elapsed() - made + kFrame, bonus);
+    } else if (!driver.StepTo(made + bonus + 200)) {
+      break;
+    }
+    if (!driver.Confirm()) break;
+    if (!HasCutOffFlag(scene.board)) break;   // the time ran out before the confirm
+
+    int64_t weight = 0;
+    for (int8_t cell : scene.board) weight += cell == 0 ? 0 : 1 + ((cell & kHeavyBlock) ? 2 : 0);
+    double speed = fast ? 1.2 : 1.0;
+    double answer = right ? 1.0 : 0.2;
+    outcome.expected += static_cast<int64_t>((speed * (weight * level)) * answer);
+    if (outcome.expected > 999999) outcome.expected = 999999;
+    while (outcome.expected >= LevelUpScore(level)) ++level;
+    (right ? outcome.rightAnswers : outcome.wrongAnswers) += 1;
+    EXPECT_EQ(ReadHud(KitHeadlessFramePixels()).score, outcome.expected);
+  }
+  while (driver.Step()) {
+  }
+  outcome.result = driver.result();
+  outcome.duration = driver.elapsed();
+  outcome.frames = KitHeadlessPresentCount() - firstPresent;
+  EXPECT_EQ(SoundEvents(scene.finishSe, Type::Play).size(), 1u);
+  return outcome;
+}
+
+TEST(WholeGame, AScriptedPlayerScoresThePointsOfItsOwnAnswersAcrossTheTickWrap) {
+  std::vector<Outcome> outcomes;
+  for (uint32_t startTick : {100000u, 0xFFFFFFFFu - 12000u}) {
+    SCOPED_TRACE(startTick);
+    PlayHarness harness(KitHeadlessConfig{startTick, kFrame});
+    ASSERT_TRUE(harness.Load());
+    SeedRandom(2024);
+    outcomes.push_back(PlayScriptedGame(harness.scene));
+    const Outcome& outcome = outcomes.back();
+    EXPECT_EQ(outcome.result, outcome.expected);
+    EXPECT_GE(outcome.rightAnswers, 4);
+    EXPECT_GE(outcome.wrongAnswers, 1);
+    EXPECT_GT(outcome.duration, 15000u);
+    if (startTick > 0xF0000000u) {
+      EXPECT_LT(KitHeadlessTick(), startTick);   // it did wrap
+    }
+  }
+  // Only differences of ticks count: the wrap changes nothing.
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_EQ(outcomes[1].result, outcomes[0].result);
+  EXPECT_EQ(outcomes[1].duration, outcomes[0].duration);
+  EXPECT_EQ(outcomes[1].frames, outcomes[0].frames);
+  EXPECT_EQ(outcomes[1].boards, outcomes[0].boards);
+}
+
+TEST(WholeGame, GoldenFrameOfACutInProgress) {
+  PlayHarness harness(KitHeadlessConfig{100000, kFrame}, Assets::Delivered);
+  ASSERT_TRUE(harness.Load());
+  GameScene& scene = harness.scene;
+  SeedRandom(1);
+  scene.board = FlaggedSentinel();
+  GameDriver driver(scene, kFrame);
+  ASSERT_TRUE(driver.WaitForNewPuzzle());
+  // Fourteen blocks, two of them heavy.
+  scene.board = MakeBoard({{0, 2, kNormalBlock}, {0, 3, kHeavyBlock}, {1, 2, kNormalBlock},
+                           {1, 3, kNormalBlock}, {2, 2, kNormalBlock}, {2, 3, kNormalBlock},
+                           {2, 4, kNormalBlock}, {2, 5, kNormalBlock}, {3, 2, kNormalBlock},
+                           {3, 3, kNormalBlock}, {3, 4, kNormalBlock}, {3, 5, kNormalBlock},
+                           {4, 1, kHeavyBlock},  {4, 2, kNormalBlock}});
+  std::vector<LatticePoint> cut;
+  ASSERT_TRUE(FindCut(scene.board, true, cut));
+  ASSERT_GE(cut.size(), 4u);
+  // All but the last point, the newest still popping in.
+  ASSERT_TRUE(driver.Click(std::vector<LatticePoint>(cut.begin(), cut.end() - 1)));
+  ASSERT_TRUE(driver.Step());
+
+  const uint32_t* frame = KitHeadlessFramePixels();
+  std::vector<uint32_t> pixels(frame, frame + 1200 * 800);
+  const fs::path golden = SourcePath("tests/play/golden/game_cut.png");
+  if (std::getenv("VARNOCK_UPDATE_GOLDEN")) {
+    fs::create_directories(golden.parent_path());
+    ASSERT_TRUE(WriteArgbPng(golden, 1200, 800, pixels));
+  }
+  int width = 0, height = 0;
+  std::vector<uint32_t> expected;
+  ASSERT_TRUE(ReadArgbPng(golden, width, height, expected))
+      << "no golden frame; run with VARNOCK_UPDATE_GOLDEN=1 and look at it";
+  ASSERT_EQ(width, 1200);
+  ASSERT_EQ(height, 800);
+  size_t differing = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != expected[i];
+  EXPECT_EQ(differing, 0u);
+}
+
+}  // namespace
+}  // namespace play_test
