@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -50,9 +51,9 @@ struct ReadCase {
   int32_t se;
 };
 
-class ReadSettings : public testing::TestWithParam<ReadCase> {};
+class SettingsRead : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(ReadSettings, GivesValuesOrDefaults) {
+TEST_P(SettingsRead, GivesValuesOrDefaults) {
   TempPlayerDir dir;
   const ReadCase& c = GetParam();
   if (c.file) dir.WriteFile("setting.ini", *c.file);
@@ -62,7 +63,7 @@ TEST_P(ReadSettings, GivesValuesOrDefaults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ReadSettings,
+    Cases, SettingsRead,
     testing::Values(
         ReadCase{"NoFile", std::nullopt, 10, 50},
         ReadCase{"EmptyFile", "", 10, 50},
@@ -101,9 +102,9 @@ struct WriteCase {
   std::string after;
 };
 
-class WriteSettings : public testing::TestWithParam<WriteCase> {};
+class SettingsWrite : public testing::TestWithParam<WriteCase> {};
 
-TEST_P(WriteSettings, ReplacesTheSectionOnly) {
+TEST_P(SettingsWrite, ReplacesTheSectionOnly) {
   TempPlayerDir dir;
   const WriteCase& c = GetParam();
   if (c.before) dir.WriteFile("setting.ini", *c.before);
@@ -116,7 +117,7 @@ TEST_P(WriteSettings, ReplacesTheSectionOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, WriteSettings,
+    Cases, SettingsWrite,
     testing::Values(
         WriteCase{"FromNothing", std::nullopt, {10, 50}, "[Settings]\r\nBGMVolume=10\r\nSEVolume=50\r\n"},
         WriteCase{"EmptyFile", "", {1, 2}, "[Settings]\r\nBGMVolume=1\r\nSEVolume=2\r\n"},
@@ -141,7 +142,7 @@ TEST(SettingsPath, IsTheCurrentDirectoryAndFileName) {
   EXPECT_EQ(BuildSettingsPath(), fs::current_path().string() + "/setting.ini");
 }
 
-TEST(SettingsPath, ReadsNoFolderOrFifoOfThatName) {
+TEST(SettingsFile, FifoOrFolderOfThatNameIsNoFile) {
   TempPlayerDir dir;
   ASSERT_EQ(mkfifo("setting.ini", 0644), 0);
   VolumeSettings read = ReadVolumeSettings(BuildSettingsPath());  // must not block
@@ -154,7 +155,7 @@ TEST(SettingsPath, ReadsNoFolderOrFifoOfThatName) {
   EXPECT_TRUE(fs::is_directory("setting.ini"));
 }
 
-TEST(WriteFailure, ReadOnlyFileOrFolderLeavesTheFileAsItWas) {
+TEST(SettingsWriteFailure, ReadOnlyFileOrFolderLeavesTheFileAsItWas) {
   TempPlayerDir dir;
   if (!PermissionsBind(dir.path())) GTEST_SKIP() << "permission bits do not stop this user (root)";
   const std::string original = "[Settings]\nBGMVolume=1\n";
@@ -174,13 +175,13 @@ TEST(WriteFailure, ReadOnlyFileOrFolderLeavesTheFileAsItWas) {
   EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"setting.ini"});
 }
 
-TEST(WriteFailure, MissingFolderGivesFalse) {
+TEST(SettingsWriteFailure, MissingFolderGivesFalse) {
   TempPlayerDir dir;
   EXPECT_FALSE(WriteVolumeSettings((dir.path() / "gone" / "setting.ini").string(), {1, 2}));
   EXPECT_FALSE(fs::exists(dir.path() / "gone"));
 }
 
-TEST(WriteKeeps, FilePermissions) {
+TEST(SettingsWriteKeeps, FilePermissions) {
   TempPlayerDir dir;
   dir.WriteFile("setting.ini", "[Settings]\nBGMVolume=1\n");
   const fs::path file = dir.path() / "setting.ini";
@@ -189,7 +190,7 @@ TEST(WriteKeeps, FilePermissions) {
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0640));
 }
 
-TEST(WriteKeeps, NewFileFollowsTheUmask) {
+TEST(SettingsWriteKeeps, NewFileFollowsTheUmask) {
   TempPlayerDir dir;
   mode_t previous = umask(022);
   bool written = WriteVolumeSettings(BuildSettingsPath(), {1, 2});
@@ -198,7 +199,7 @@ TEST(WriteKeeps, NewFileFollowsTheUmask) {
   EXPECT_EQ(fs::status(dir.path() / "setting.ini").permissions() & fs::perms::all, fs::perms(0644));
 }
 
-TEST(WriteKeeps, SymbolicLinkAndWritesItsTarget) {
+TEST(SettingsWriteKeeps, SymbolicLinkAndWritesItsTarget) {
   TempPlayerDir dir;
   fs::create_directory(dir.path() / "shared");
   dir.WriteFile("shared/real.ini", "[Other]\r\nx=1\r\n");
@@ -209,7 +210,7 @@ TEST(WriteKeeps, SymbolicLinkAndWritesItsTarget) {
   EXPECT_EQ(FolderEntries(dir.path() / "shared"), std::vector<std::string>{"real.ini"});
 }
 
-TEST(WriteKeeps, DanglingLinkCreatesItsTarget) {
+TEST(SettingsWriteKeeps, DanglingLinkCreatesItsTarget) {
   TempPlayerDir dir;
   fs::create_symlink("elsewhere.ini", dir.path() / "setting.ini");
   ASSERT_TRUE(WriteVolumeSettings(BuildSettingsPath(), {1, 2}));
@@ -217,7 +218,7 @@ TEST(WriteKeeps, DanglingLinkCreatesItsTarget) {
   EXPECT_EQ(Slurp(dir.path() / "elsewhere.ini"), "[Settings]\r\nBGMVolume=1\r\nSEVolume=2\r\n");
 }
 
-TEST(WriteFailure, LinkLoopGivesFalse) {
+TEST(SettingsWriteFailure, LinkLoopGivesFalse) {
   TempPlayerDir dir;
   fs::create_symlink("setting.ini", dir.path() / "setting.ini");
   EXPECT_FALSE(WriteVolumeSettings(BuildSettingsPath(), {1, 2}));
