@@ -51,24 +51,29 @@ def draw_fairy(f, pose):
     hx, hy = 150, 112 + dy          # head centre
     look = 5                        # features shifted toward the board
 
-    # Wings: angle per pose (flap, spread, droop).
+    # A soft shadow on the ground: smaller while floating higher.
+    sw = 52 + dy * 1.2
+    cv.fill(gfx.blur(cv.mask_ellipse((150 - sw, 280, 150 + sw, 292)), 3), (120, 60, 80), 0.22)
+
+    # Wings: angle per pose (flap, spread, droop); lower pair first, each
+    # wing outlined on its own so the four read separately.
     up_a, lo_a = {0: (-35, 25), 1: (-20, 38), 2: (-50, 15), 3: (10, 50)}[pose]
-    wing = cv.new_mask()
-    for side in (-1, 1):
-        cx = 150 + side * 52
-        for (ox, oy, rx, ry, ang) in ((side * 10, 158 + dy, 62, 34, side * -up_a),
-                                      (side * 0, 205 + dy, 44, 24, side * -lo_a)):
-            a = ang if side > 0 else 180 - ang
-            cv.mask_poly(ellipse_pts(cx + ox, oy, rx, ry, a if side > 0 else -ang), mask=wing)
-    cv.fill(gfx.grow(wing, 2.0), (150, 130, 170), 0.9)
-    cv.fill(wing, cv.grad_radial(150, 180 + dy, 120, WHITE, f["wing"]), 0.85)
-    # Veins give the wings some structure.
-    for side in (-1, 1):
-        for (ang, ln) in ((-up_a, 95), (lo_a, 70)):
-            a = math.radians(ang if side > 0 else 180 - ang)
-            x0, y0 = 150 + side * 20, 180 + dy
-            cv.fill(cv.mask_line([(x0, y0), (x0 + math.cos(a) * ln, y0 + math.sin(a) * ln * (0.6))], 1.6),
-                    WHITE, 0.9)
+    rim = tuple(int(c * 0.62) for c in f["wing"])
+    for (oy, rx, ry, ang_base, off) in ((205, 42, 24, lo_a, 0), (158, 62, 34, up_a, 10)):
+        for side in (-1, 1):
+            cx = 150 + side * (52 + off)
+            rot = ang_base if side > 0 else -ang_base
+            one = cv.mask_poly(ellipse_pts(cx, oy + dy, rx, ry, rot))
+            cv.fill(gfx.grow(one, 1.8), rim, 0.95)
+            cv.fill(one, cv.grad_radial(150, 180 + dy, 110, WHITE, f["wing"]), 0.9)
+            # A lighter spot near the tip and a highlight line along the top.
+            ca, sa = math.cos(math.radians(ang_base)), math.sin(math.radians(ang_base))
+            tipx, tipy = cx + side * ca * rx * 0.45, oy + dy + sa * rx * 0.45
+            spot = gfx.mask_mul(one, cv.mask_ellipse((tipx - rx * 0.3, tipy - ry * 0.35,
+                                                      tipx + rx * 0.3, tipy + ry * 0.35)))
+            cv.fill(gfx.blur(spot, 1.5), WHITE, 0.8)
+            vein = gfx.mask_mul(one, cv.mask_line([(150, oy + dy), (cx + side * ca * rx, oy + dy + sa * rx)], 1.4))
+            cv.fill(vein, rim, 0.45)
 
     # Hair behind the head.
     back = cv.mask_ellipse((hx - 64, hy - 60, hx + 64, hy + 58))
@@ -81,6 +86,14 @@ def draw_fairy(f, pose):
     else:
         cv.mask_ellipse((hx - 68, hy - 56, hx + 68, hy + 50), mask=back)
     outlined(cv, back, cv.grad_v(hy - 60, hy + 90, f["hair"], f["hair_dark"]))
+    if f["style"] == "twintails":
+        # A highlight down each tail and a tie where it starts.
+        for side in (-1, 1):
+            tx = hx + side * 72
+            streak = gfx.mask_mul(back, cv.mask_line([(tx - side * 4, hy + 8), (tx + side * 2 + sway * side * 0.4, hy + 70)], 5))
+            cv.fill(gfx.blur(streak, 1.2), WHITE, 0.45)
+            tie = cv.mask_ellipse((tx - 9, hy - 12, tx + 9, hy + 2))
+            outlined(cv, tie, (255, 236, 120), 1.6)
 
     # Body: legs, dress, arms.
     by = hy + 54

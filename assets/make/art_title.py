@@ -108,9 +108,17 @@ def make_title_logo():
     sheet = Image.new("RGBA", (1028, 166), (0, 0, 0, 0))
     # Left piece: the name.
     cv = Canvas(580, 166)
-    _logo_text(cv, (290, 86), "Varnock", 142, (255, 246, 250), (255, 170, 200),
-               (235, 70, 120), anchor="mm")
-    for (x, y, r) in ((40, 30, 16), (548, 40, 13), (560, 136, 9)):
+    # Largest size whose outline and shadow stay inside the piece.
+    size = 140
+    while True:
+        f = gfx.font("black", size)
+        x0, y0, x1, y1 = f.getbbox("Varnock", anchor="mm")
+        if (x1 - x0) / SS + 2 * 18 <= 566 and (y1 - y0) / SS + 2 * 20 <= 166:
+            break
+        size -= 2
+    _logo_text(cv, (288, 78 - (y0 + y1) / 2 / SS), "Varnock", size, (255, 246, 250),
+               (255, 170, 200), (235, 70, 120), anchor="mm")
+    for (x, y, r) in ((22, 24, 14), (560, 26, 12), (564, 142, 9)):
         st = cv.mask_poly(gfx.star_points(x, y, r, r * 0.4, 4, -90))
         cv.fill(gfx.grow(st, 2.2), INK)
         cv.fill(st, (255, 236, 120))
@@ -206,10 +214,10 @@ def make_hiscore_back():
     _logo_text(cv, (600, 92), "ハイスコア", 66, (255, 250, 235), (255, 200, 110),
                (230, 120, 40), anchor="mm")
     label(cv, (600, 150), "HIGH SCORE", 22, anchor="mm", colour=(200, 80, 120), weight="black")
-    crown = cv.mask_poly([(420, 110), (412, 62), (432, 80), (446, 54), (460, 80), (480, 62), (472, 110)])
+    crown = cv.mask_poly([(358, 112), (350, 64), (370, 82), (384, 56), (398, 82), (418, 64), (410, 112)])
     cv.fill(gfx.grow(crown, 2.5), INK)
     cv.fill(crown, cv.grad_v(54, 110, (255, 240, 140), (240, 170, 40)))
-    h = cv.mask_poly(gfx.heart_points(780, 86, 40))
+    h = cv.mask_poly(gfx.heart_points(842, 86, 40))
     cv.fill(gfx.grow(h, 2.5), INK)
     cv.fill(h, (255, 120, 160))
     # The table.

@@ -16,10 +16,26 @@ def _mix(parts, length):
     return out
 
 
-def _finish(x, peak_db=-3.0):
+# Loudness of every effect: the RMS of its loudest 100 ms, with the peak kept
+# below PEAK_DB. Chosen to sit a little above the music's overall RMS.
+LOUD_DB = -15.0
+PEAK_DB = -2.0
+
+
+def loudness_db(x, win=0.1):
+    n = int(win * SR)
+    k = max(1, len(x) // (n // 4) - 3)
+    best = max(np.mean(x[i * n // 4:i * n // 4 + n] ** 2) for i in range(k))
+    return 10 * math.log10(max(best, 1e-12))
+
+
+def _finish(x, peak_db=None):
     x = audio.fade_in(x, 0.003)
     x = audio.fade_out(x, 0.03)
-    return x / np.max(np.abs(x)) * 10 ** (peak_db / 20)
+    x = x * 10 ** ((LOUD_DB - loudness_db(x)) / 20)
+    peak = np.max(np.abs(x))
+    ceiling = 10 ** (PEAK_DB / 20)
+    return x * min(1.0, ceiling / peak)
 
 
 def correct():
