@@ -61,6 +61,8 @@ void InputSyntheticKeyUp(int scanCode) {
 
 void InputSetPadButtonDown(bool down) { input.padButton = down; }
 
+int InputPhysicalButtons() { return input.buttons; }
+
 }  // namespace kit
 
 int KitGetMousePosition(int* x, int* y) {

@@ -71,6 +71,7 @@ void InputReleaseAll();
 void InputSyntheticButtonUp(int bits);
 void InputSyntheticKeyUp(int scanCode);
 void InputSetPadButtonDown(bool down);
+int InputPhysicalButtons();
 
 // PC set-1 scan code (the kit's numbering: extended keys have 0x80 added) of a
 // Windows virtual-key code, or 0.
@@ -91,8 +92,22 @@ void RecordMessageBox(const char* caption, const char* text);
 }  // namespace headless
 bool ClearFails();   // headless: KitHeadlessFailClear
 
+// The second-instance lock (game/kit/instance_lock.cpp): a descriptor holding
+// an flock on a file named after the title, or -1 when another process holds
+// it or no private folder can be found.
+std::string InstanceLockFolder();
+int AcquireInstanceLock(const std::string& title);
+void ReleaseInstanceLock(int fd);
+
+// The window icon (resource 101), a PNG built into the program; size 0 when
+// the program was built without one.
+extern const uint8_t kKitIconPng[];
+extern const size_t kKitIconPngSize;
+
 namespace sdl {
 bool Init(const Settings& settings);
+std::string PresentPath();   // "renderer", "framebuffer" or "none"
+
 void End();
 int Present(const uint32_t* pixels);
 int Pump();
