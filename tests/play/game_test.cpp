@@ -211,10 +211,15 @@ TEST_F(GameTest, TimeOutDuringTheAnswerDisplayShowsTheNextBoardAndEnds3000MsLate
     EXPECT_EQ(Hud().leftFairyRow, static_cast<int>((Tick() - finished) / 800 % 2));
     EXPECT_EQ(Hud().rightFairyRow, Hud().leftFairyRow);
     EXPECT_EQ(Hud().remainingTime, 0);
-  } while (driver->Step());
+  } while (Tick() - finished + kFrame < 3000 && driver->Step());
+  // Still there 3000 ms after the time-out; gone the millisecond after.
+  ASSERT_TRUE(driver->StepTo(finished - driver->startTick() + 3000));
+  EXPECT_EQ(Tick() - finished, 3000u);
+  KitHeadlessSetFrameTime(1);
+  EXPECT_FALSE(driver->Step());
+  KitHeadlessSetFrameTime(kFrame);
   EXPECT_EQ(driver->result(), 28);
-  EXPECT_GT(Tick() - finished, 3000u);
-  EXPECT_LE(Tick() - finished, 3000u + kFrame);
+  EXPECT_EQ(Tick() - finished, 3001u);
   auto stops = SoundEvents(scene.bgm, Type::Stop);
   ASSERT_EQ(stops.size(), 1u);
   EXPECT_EQ(stops[0].tick, Tick());
@@ -302,11 +307,17 @@ TEST_F(GameTest, TheFairiesReactWhileTheVerdictShowsAndIdleFromTheNextPuzzle) {
     ASSERT_TRUE(driver->Confirm());
     uint32_t judged = Tick();
     int reaction = right ? 2 : 3;
-    while (Tick() - judged < 500) {
+    while (Tick() - judged + kFrame < 500) {
       EXPECT_EQ(Hud().leftFairyRow, reaction) << Tick() - judged;
       EXPECT_EQ(Hud().rightFairyRow, reaction);
       ASSERT_TRUE(driver->Step());
     }
+    ASSERT_TRUE(driver->StepTo(judged - driver->startTick() + 499));
+    EXPECT_EQ(Hud().leftFairyRow, reaction);
+    KitHeadlessSetFrameTime(1);
+    ASSERT_TRUE(driver->Step());
+    KitHeadlessSetFrameTime(kFrame);
+    ASSERT_EQ(Tick() - judged, 500u);
     // The frame that ends the display already idles.
     EXPECT_EQ(Hud().leftFairyRow, 0);
     EXPECT_EQ(Hud().rightFairyRow, 0);
