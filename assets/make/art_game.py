@@ -147,7 +147,10 @@ def make_system():
     shine = gfx.mask_mul(body, cv.mask_rrect((10, 17, w - 10, 40), 10))
     cv.fill(shine, (255, 255, 255), 0.35)
     # Text.
-    f1 = gfx.font("black", 31)
+    size = 31
+    while gfx.font("black", size).getlength("LEVEL UP!") / SS > w - 30:
+        size -= 1
+    f1 = gfx.font("black", size)
     t1 = cv.mask_text((w / 2, 42), "LEVEL UP!", f1, anchor="mm")
     cv.fill(gfx.grow(t1, 3), (150, 20, 60))
     cv.fill(t1, cv.grad_v(28, 56, (255, 255, 255), (255, 236, 150)))

@@ -145,7 +145,7 @@ def game():
                         loop.add(t0 + k * beat, audio.snare(rng, 0.5), 0.0, 1.0)
             for k in range(8):
                 open_ = (k == 7 and i % 2 == 1)
-                loop.add(t0 + k * beat / 2, audio.hat(rng, 0.9 if k % 2 else 0.5, open_), -0.3, 1.0)
+                loop.add(t0 + k * beat / 2, audio.hat(rng, 0.9 if k % 2 else 0.5, open_), -0.3, 1.5)
         lead = audio.square_lead if tag != "C" else audio.epiano
         render_melody(loop, mel, beat, bar0, lead, 0.05, 1.0 if tag != "C" else 1.3, 0, 0.9)
         render_melody(loop, mel, beat, bar0, audio.bell, -0.25, 0.22, 12, 0.9)
