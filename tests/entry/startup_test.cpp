@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kit/headless.h"
+#include "kit/kit.h"
+#include "shell/entry.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::vector<std::string> BoxTexts() {
+  std::vector<std::string> texts;
+  for (const KitHeadlessMessageBox& box : KitHeadlessMessageBoxes()) {
+    EXPECT_EQ(box.caption, "エラー");
+    texts.push_back(box.text);
+  }
+  return texts;
+}
+
+TEST(StartupTest, KitFailureShowsTheKitMessageThenTheSystemMessage) {
+  HeadlessSession session;
+  TempPlayerDir player;
+  // A kit that is already running refuses to start again, as a second copy's
+  // kit does while the first copy's window is open.
+  ASSERT_EQ(KitInit(), 0);
+  EXPECT_EQ(VarnockMain(), 0);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"ゲームキットの初期化に失敗しました。",
+                                                  "システムの初期化に失敗しました"}));
+  EXPECT_EQ(KitHeadlessPresentCount(), 0u);
+  // Shut down on this path too.
+  EXPECT_EQ(KitGetMainWindow(), nullptr);
+}
+
+TEST(StartupTest, TitleWithoutItsPicturesShowsTheLoaderMessageThenTheTitleMessage) {
+  HeadlessSession session;
+  TempPlayerDir player;   // no img/, se/ or bgm/: every background load fails
+  // The loading screen waits for files that never come until Escape.
+  KitHeadlessOnPresent([](uint64_t count) {
+    if (count == 5) KitHeadlessSetKey(kScanEscape, true);
+  });
+  EXPECT_EQ(VarnockMain(), 0);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"画像の読み込みに失敗しました",
+                                                  "タイトルの初期化に失敗しました"}));
+  // No later loading screen ran.
+  EXPECT_EQ(KitHeadlessPresentCount(), 5u);
+  EXPECT_EQ(KitGetMainWindow(), nullptr);
+}
+
+TEST(StartupTest, DeliveredAssetsLoadBehindTheBarAndTheTitleFollows) {
+  if (!std::filesystem::exists(SourcePath("assets/img/Fairy.png"))) {
+    GTEST_SKIP() << "delivered assets not built";
+  }
+  HeadlessSession session;
+  TempPlayerDir player;
+  player.StageDeliveredAssets();
+  std::vector<int> barWidths;
+  uint64_t lastPresent = 0;
+  KitHeadlessOnPresent([&](uint64_t count) {
+    KitHeadlessWaitForLoads();
+    const uint32_t* frame = KitHeadlessFramePixels();
+    int width = 0;
+    while (width < 1200 && frame[size_t(775) * 1200 + width] == 0xFFFFFFFFu) ++width;
+    barWidths.push_back(width);
+    lastPresent = count;
+    // The player closes the window once the title is up.
+    if (count == 30) KitHeadlessCloseWindow();
+  });
+  EXPECT_EQ(VarnockMain(), 0);
+  EXPECT_TRUE(KitHeadlessMessageBoxes().empty());
+  EXPECT_EQ(lastPresent, 30u);
+  ASSERT_GE(barWidths.size(), 4u);
+  // Each of the three loaders completes at its first poll; its full bar is
+  // shown by the pump that follows it.
+  EXPECT_EQ(barWidths[1], 1200);
+  EXPECT_EQ(barWidths[2], 1200);
+  EXPECT_EQ(barWidths[3], 1200);
+  EXPECT_NE(barWidths.back(), 1200);   // the title has its own picture
+  EXPECT_EQ(KitGetMainWindow(), nullptr);
+}
+
+}  // namespace

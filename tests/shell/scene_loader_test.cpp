@@ -1,0 +1,244 @@
+#include "shell/scene_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kit/headless.h"
+#include "kit/kit.h"
+#include "shell/frame_pump.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kFrameMs = 16;
+
+// Width of the loading bar in a presented frame, checking that the bar is
+// exactly the bottom 50 rows from the left edge and nothing else is white.
+int BarWidth(const uint32_t* frame) {
+  int width = 0;
+  while (width < 1200 && frame[size_t(775) * 1200 + width] == kWhite) ++width;
+  size_t white = 0;
+  for (size_t i = 0; i < size_t(1200) * 800; ++i) white += frame[i] == kWhite;
+  EXPECT_EQ(white, size_t(width) * 50) << "white pixels outside the bar";
+  for (int row : {750, 799}) {
+    for (int x = 0; x < width; ++x) EXPECT_EQ(frame[size_t(row) * 1200 + x], kWhite);
+  }
+  return width;
+}
+
+class SceneLoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(KitInit(), 0);
+    KitHeadlessClearRecords();
+    context.seVolume = 200;
+    context.bgmVolume = 0;
+  }
+
+  // A small picture in the player's image folder.
+  void WriteImage(const std::string& name, int width, int height,
+                  uint32_t colour = 0xFF336699u) const {
+    std::filesystem::create_directories(player.path() / "img");
+    ASSERT_TRUE(WriteArgbPng(player.path() / "img" / name, width, height,
+                             std::vector<uint32_t>(size_t(width) * height, colour)));
+  }
+
+  // Loads finish before the loader looks at them, the bar width of each
+  // presented frame is kept, and Escape goes down at the `escapeAt`-th one.
+  void ScriptLoadingScreen(size_t escapeAt) {
+    barWidths.clear();
+    KitHeadlessOnPresent([this, escapeAt](uint64_t) {
+      KitHeadlessWaitForLoads();
+      barWidths.push_back(BarWidth(KitHeadlessFramePixels()));
+      if (barWidths.size() == escapeAt) KitHeadlessSetKey(kScanEscape, true);
+    });
+  }
+
+  HeadlessSession session{KitHeadlessConfig{100000, kFrameMs}};
+  TempPlayerDir player;
+  SystemContext context;
+  std::vector<int> barWidths;
+};
+
+TEST_F(SceneLoaderTest, BarWidthFollowsTheLoadedShare) {
+  struct Case {
+    int loaded;
+    int total;
+    int width;
+  };
+  for (const Case& c : {Case{1, 11, 109}, Case{13, 26, 600}, Case{11, 11, 1200}}) {
+    SCOPED_TRACE(testing::Message() << c.loaded << " of " << c.total);
+    KitHeadlessReleaseAll();
+    std::vector<std::string> names;
+    std::vector<int32_t> handles(c.total, -1);
+    std::vector<AssetRequest> requests;
+    for (int i = 0; i < c.total; ++i) {
+      names.push_back("File" + std::to_string(c.total) + "_" + std::to_string(i) + ".png");
+      if (i < c.loaded) WriteImage(names.back(), 2, 2);
+    }
+    for (int i = 0; i < c.total; ++i) {
+      requests.push_back({AssetKind::Image, names[i].c_str(), &handles[i]});
+    }
+    ScriptLoadingScreen(2);
+    uint32_t before = KitHeadlessTick();
+    ASSERT_TRUE(RequestSceneAssets(context, requests.data(), requests.size()));
+    for (int32_t handle : handles) EXPECT_NE(handle, -1);
+    if (c.loaded == c.total) {
+      // Complete at the first poll: no pause, and the full bar waits for the
+      // next pump to be shown.
+      EXPECT_EQ(barWidths.size(), 1u);
+      EXPECT_EQ(KitHeadlessTick() - before, kFrameMs);
+      EXPECT_FALSE(PumpFrame(context));
+    }
+    EXPECT_EQ(barWidths, (std::vector<int>{0, c.width}));
+  }
+  EXPECT_TRUE(KitHeadlessMessageBoxes().empty());
+}
+
+TEST_F(SceneLoaderTest, FailedBackgroundLoadWaitsForEscapeThenTheLoaderGoesOn) {
+  // Fairy sheet present, one picture missing on disk: the request is accepted.
+  WriteImage("Fairy.png", 600, 1200);
+  int32_t fairySheet = -1;
+  int32_t missing = -1;
+  const AssetRequest requests[] = {
+      {AssetKind::Image, "Fairy.png", &fairySheet},
+      {AssetKind::Image, "Missing.png", &missing},
+  };
+  ScriptLoadingScreen(40);
+  ASSERT_TRUE(RequestSceneAssets(context, requests, 2));
+  EXPECT_TRUE(KitHeadlessMessageBoxes().empty());
+  ASSERT_EQ(barWidths.size(), 40u);
+  for (size_t i = 1; i < barWidths.size(); ++i) EXPECT_EQ(barWidths[i], 600) << i;
+  EXPECT_EQ(KitIsLoadPending(missing), -1);
+
+  // The derived steps still run: those on loaded files succeed, those on the
+  // lost one fail with their message.
+  int32_t fairyFrames[2][4];
+  EXPECT_TRUE(CutFairyFrames(context, fairySheet, fairyFrames));
+  EXPECT_TRUE(KitHeadlessMessageBoxes().empty());
+  EXPECT_FALSE(CutFairyFrames(context, missing, fairyFrames));
+  ASSERT_EQ(KitHeadlessMessageBoxes().size(), 1u);
+  EXPECT_EQ(KitHeadlessMessageBoxes()[0].text, kImageLoadFailed);
+}
+
+TEST_F(SceneLoaderTest, ClosedWindowEndsTheWaitAndTheNextLoadingScreenReportsIt) {
+  int32_t first = -1;
+  int32_t second = -1;
+  const AssetRequest firstScene[] = {{AssetKind::Image, "Never.png", &first}};
+  const AssetRequest secondScene[] = {{AssetKind::Image, "Later.png", &second}};
+  KitHeadlessOnPresent([](uint64_t count) {
+    if (count == 3) KitHeadlessCloseWindow();
+  });
+  ASSERT_TRUE(RequestSceneAssets(context, firstScene, 1));
+  EXPECT_EQ(KitHeadlessPresentCount(), 3u);
+  EXPECT_TRUE(KitHeadlessMessageBoxes().empty());
+
+  ASSERT_TRUE(RequestSceneAssets(context, secondScene, 1));
+  ASSERT_EQ(KitHeadlessMessageBoxes().size(), 1u);
+  EXPECT_EQ(KitHeadlessMessageBoxes()[0].caption, "エラー");
+  EXPECT_EQ(KitHeadlessMessageBoxes()[0].text, "画面の更新に失敗しました。");
+  EXPECT_EQ(KitHeadlessPresentCount(), 3u);
+}
+
+TEST_F(SceneLoaderTest, RefusedRequestShowsItsKindsMessageAndStopsAtOnce) {
+  WriteImage("Good.png", 4, 4);
+  int32_t good = -1;
+  int32_t sheet[3] = {-1, -1, -1};
+  int32_t later = -1;
+  // Three frames do not fit a 1 x 1 layout: the kit refuses the sheet at once.
+  AssetRequest bad{AssetKind::ImageSheet, "Sheet.png", sheet, 3, 1, 1, 4, 4};
+  const AssetRequest requests[] = {
+      {AssetKind::Image, "Good.png", &good},
+      bad,
+      {AssetKind::Image, "Good.png", &later},
+  };
+  EXPECT_FALSE(RequestSceneAssets(context, requests, 3));
+  ASSERT_EQ(KitHeadlessMessageBoxes().size(), 1u);
+  EXPECT_EQ(KitHeadlessMessageBoxes()[0].caption, "エラー");
+  EXPECT_EQ(KitHeadlessMessageBoxes()[0].text, kImageLoadFailed);
+  EXPECT_NE(good, -1);
+  EXPECT_EQ(sheet[0], -1);
+  EXPECT_EQ(later, -1);
+  EXPECT_EQ(KitHeadlessPresentCount(), 0u);   // no loading screen
+  // Background loading is off again: a missing file now fails at once.
+  EXPECT_EQ(KitLoadImage("./img/Missing.png", 0), -1);
+}
+
+TEST_F(SceneLoaderTest, SheetFramesAreStoredAndAwaitedInFrameOrder) {
+  std::vector<uint32_t> pixels(size_t(6) * 2);
+  for (int x = 0; x < 6; ++x) pixels[x] = pixels[6 + x] = 0xFF000000u | uint32_t(x + 1) * 0x10;
+  std::filesystem::create_directories(player.path() / "img");
+  ASSERT_TRUE(WriteArgbPng(player.path() / "img" / "Row.png", 6, 2, pixels));
+  int32_t frames3[3] = {-1, -1, -1};
+  const AssetRequest requests[] = {{AssetKind::ImageSheet, "Row.png", frames3, 3, 3, 1, 2, 2}};
+  ScriptLoadingScreen(0);
+  ASSERT_TRUE(RequestSceneAssets(context, requests, 1));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(frames3[i], -1);
+    KitDrawImage(100 * i, 0, frames3[i], 0);
+  }
+  const uint32_t* back = KitBackBufferPixels();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(back[100 * i] & 0xFFFFFFu, uint32_t(2 * i + 1) * 0x10) << i;
+  EXPECT_DOUBLE_EQ(LoadProgress({frames3[0], frames3[1], frames3[2]}), 1.0);
+}
+
+TEST_F(SceneLoaderTest, UnknownHandlesNeverCountAsLoaded) {
+  WriteImage("One.png", 1, 1);
+  int32_t loaded = KitLoadImage("./img/One.png", 0);
+  ASSERT_NE(loaded, -1);
+  EXPECT_DOUBLE_EQ(LoadProgress({loaded}), 1.0);
+  EXPECT_DOUBLE_EQ(LoadProgress({loaded, -1, 999999}), 1.0 / 3.0);
+  EXPECT_DOUBLE_EQ(LoadProgress({-1}), 0.0);
+  EXPECT_DOUBLE_EQ(LoadProgress({}), 1.0);
+}
+
+TEST_F(SceneLoaderTest, FairyFramesAreCutColumnByColumn) {
+  // Each 300 x 300 cell of the sheet has its own colour.
+  std::vector<uint32_t> sheet(size_t(600) * 1200);
+  for (int y = 0; y < 1200; ++y) {
+    for (int x = 0; x < 600; ++x) sheet[size_t(y) * 600 + x] = 0xFF000000u | uint32_t(x / 300) << 16 | uint32_t(y / 300);
+  }
+  std::filesystem::create_directories(player.path() / "img");
+  ASSERT_TRUE(WriteArgbPng(player.path() / "img" / "Fairy.png", 600, 1200, sheet));
+  int32_t handle = KitLoadImage("./img/Fairy.png", 0);
+  int32_t fairyFrames[2][4];
+  ASSERT_TRUE(CutFairyFrames(context, handle, fairyFrames));
+  for (int c = 0; c < 2; ++c) {
+    for (int r = 0; r < 4; ++r) {
+      KitClearScreen();
+      ASSERT_NE(fairyFrames[c][r], -1);
+      KitDrawImage(0, 0, fairyFrames[c][r], 0);
+      EXPECT_EQ(KitBackBufferPixels()[0] & 0xFFFFFFu, uint32_t(c) << 16 | uint32_t(r)) << c << r;
+      EXPECT_EQ(KitBackBufferPixels()[299 * 1200 + 299] & 0xFFFFFFu, uint32_t(c) << 16 | uint32_t(r));
+      EXPECT_EQ(KitBackBufferPixels()[300] & 0xFFFFFFu, 0u);
+    }
+  }
+  EXPECT_TRUE(KitHeadlessMessageBoxes().empty());
+}
+
+TEST_F(SceneLoaderTest, FairyCutStopsAtTheFirstFrameThatDoesNotFit) {
+  WriteImage("Short.png", 600, 900);   // three rows only
+  int32_t handle = KitLoadImage("./img/Short.png", 0);
+  int32_t fairyFrames[2][4] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}};
+  EXPECT_FALSE(CutFairyFrames(context, handle, fairyFrames));
+  for (int r = 0; r < 3; ++r) EXPECT_NE(fairyFrames[0][r], -1);
+  EXPECT_EQ(fairyFrames[0][3], -1);
+  EXPECT_EQ(fairyFrames[1][0], -1);   // never cut
+  ASSERT_EQ(KitHeadlessMessageBoxes().size(), 1u);
+  EXPECT_EQ(KitHeadlessMessageBoxes()[0].text, kImageLoadFailed);
+}
+
+TEST_F(SceneLoaderTest, RefusedVolumeShowsItsMessage) {
+  EXPECT_FALSE(SetSoundEffectVolume(context, 424242));
+  EXPECT_FALSE(SetMusicVolume(context, -1));
+  ASSERT_EQ(KitHeadlessMessageBoxes().size(), 2u);
+  EXPECT_EQ(KitHeadlessMessageBoxes()[0].text, kSoundEffectVolumeFailed);
+  EXPECT_EQ(KitHeadlessMessageBoxes()[1].text, kMusicVolumeFailed);
+  EXPECT_EQ(KitHeadlessMessageBoxes()[1].caption, "エラー");
+}
+
+}  // namespace
