@@ -71,6 +71,24 @@ TEST_F(GameTest, EscapeBeforeTheFirstPuzzleReturnsWithoutABoard) {
   EXPECT_EQ(events[1].handle, scene.bgm);
 }
 
+TEST_F(GameTest, PlayEffectRestartsASoundingEffectFromItsBeginning) {
+  KitHeadlessClearRecords();
+  PlayEffect(scene.errorSe);
+  PlayEffect(scene.errorSe);
+  KitHeadlessAdvance(60000);   // long after the effect has ended
+  PlayEffect(scene.errorSe);
+  std::vector<std::pair<Type, int>> seen;
+  for (const KitHeadlessSoundEvent& event : KitHeadlessSoundEvents()) {
+    EXPECT_EQ(event.handle, scene.errorSe);
+    seen.emplace_back(event.type, event.value);
+  }
+  const std::vector<std::pair<Type, int>> expected = {{Type::Play, kKitPlayBackground},
+                                                      {Type::Stop, 0},
+                                                      {Type::Play, kKitPlayBackground},
+                                                      {Type::Play, kKitPlayBackground}};
+  EXPECT_EQ(seen, expected);
+}
+
 TEST_F(GameTest, PointsFollowBlocksHeavyBlocksLevelSpeedAndVerdict) {
   struct Case {
     bool right;
@@ -128,6 +146,23 @@ TEST_F(GameTest, AConfirmThatDoesNotMakeTwoPiecesChangesNothing) {
   auto correct = SoundEvents(scene.correctSe, Type::Play);
   ASSERT_EQ(correct.size(), 1u);
   EXPECT_EQ(correct[0].tick, Tick());
+  EXPECT_EQ(Hud().score, 33);
+}
+
+TEST_F(GameTest, TheUndoKeyTakesBackTheLastPointWithTheCancelEffect) {
+  Start();
+  NextBoard(TwentyFourHeavyBoard());
+  ASSERT_TRUE(driver->Click({{2, 1}, {2, 2}, {2, 3}}));
+  EXPECT_EQ(FramePixel(500, 350), 0xFF0000u);
+  KitHeadlessSetKey(kScanX, true);
+  ASSERT_TRUE(driver->Steps(3));   // held down: one point only
+  KitHeadlessSetKey(kScanX, false);
+  EXPECT_EQ(FramePixel(500, 250), 0xFF0000u);
+  EXPECT_EQ(FramePixel(500, 350), kNormalColour);
+  EXPECT_EQ(SoundEvents(scene.cancelSe, Type::Play).size(), 1u);
+  // The path goes on from the point before.
+  ASSERT_TRUE(driver->Click({{2, 3}, {2, 4}, {2, 5}}));
+  ASSERT_TRUE(driver->Confirm());
   EXPECT_EQ(Hud().score, 33);
 }
 
@@ -283,6 +318,10 @@ TEST_F(GameTest, HundredPointsAtLevelOneClimbOneLevelPerFrame) {
   ASSERT_EQ(levelUps.size(), 2u);
   EXPECT_EQ(levelUps[0].tick, judged);
   EXPECT_EQ(levelUps[1].tick, judged + kFrame);
+  // The first was still sounding: it was stopped to start again.
+  auto stops = SoundEvents(scene.levelUpSe, Type::Stop);
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(stops[0].tick, judged + kFrame);
 
   // The banner counts from the latest level-up, up to and including 2000 ms.
   uint32_t last = judged + kFrame;
