@@ -232,6 +232,38 @@ TEST_F(SceneLoaderTest, FairyCutStopsAtTheFirstFrameThatDoesNotFit) {
   EXPECT_EQ(KitHeadlessMessageBoxes()[0].text, kImageLoadFailed);
 }
 
+TEST_F(SceneLoaderTest, SceneOfEveryKindLoadsAndTakesItsVolumes) {
+  player.StageDeliveredAssets();
+  int32_t background = -1;
+  int32_t digits[10];
+  int32_t effect = -1;
+  int32_t music = -1;
+  const AssetRequest requests[] = {
+      {AssetKind::Image, "Back.png", &background},
+      {AssetKind::ImageSheet, "Number.png", digits, 10, 10, 1, 30, 50},
+      {AssetKind::SoundEffect, "Correct.mp3", &effect},
+      {AssetKind::Music, "Title.ogg", &music},
+  };
+  ScriptLoadingScreen(0);
+  ASSERT_TRUE(RequestSceneAssets(context, requests, 4));
+  EXPECT_EQ(barWidths.size(), 1u);   // all 13 handles loaded at the first poll
+  std::vector<int32_t> all = {background, effect, music};
+  all.insert(all.end(), digits, digits + 10);
+  EXPECT_DOUBLE_EQ(LoadProgress(all), 1.0);
+
+  KitHeadlessClearRecords();
+  EXPECT_TRUE(SetSoundEffectVolume(context, effect));
+  EXPECT_TRUE(SetMusicVolume(context, music));
+  EXPECT_TRUE(KitHeadlessMessageBoxes().empty());
+  const auto& events = KitHeadlessSoundEvents();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].type, KitHeadlessSoundEvent::Type::Volume);
+  EXPECT_EQ(events[0].handle, effect);
+  EXPECT_EQ(events[0].value, 200);
+  EXPECT_EQ(events[1].handle, music);
+  EXPECT_EQ(events[1].value, 0);
+}
+
 TEST_F(SceneLoaderTest, RefusedVolumeShowsItsMessage) {
   EXPECT_FALSE(SetSoundEffectVolume(context, 424242));
   EXPECT_FALSE(SetMusicVolume(context, -1));

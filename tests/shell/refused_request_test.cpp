@@ -1,0 +1,79 @@
+// The real kit refuses a plain picture or sound request at once only for an
+// empty path, which no scene asks for; these tests stand in for such a
+// refusal by wrapping the two kit operations at link time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "kit/headless.h"
+#include "kit/kit.h"
+#include "shell/scene_loader.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string refusedPath;   // the kit refuses exactly this path
+
+}  // namespace
+
+int32_t RealKitLoadImage(const char* path, int flags) __asm__("__real__Z12KitLoadImagePKci");
+int32_t RealKitLoadSound(const char* path, int bufferCount, int32_t shareWith)
+    __asm__("__real__Z12KitLoadSoundPKcii");
+int32_t WrappedKitLoadImage(const char* path, int flags) __asm__("__wrap__Z12KitLoadImagePKci");
+int32_t WrappedKitLoadSound(const char* path, int bufferCount, int32_t shareWith)
+    __asm__("__wrap__Z12KitLoadSoundPKcii");
+
+int32_t WrappedKitLoadImage(const char* path, int flags) {
+  if (path && refusedPath == path) return -1;
+  return RealKitLoadImage(path, flags);
+}
+
+int32_t WrappedKitLoadSound(const char* path, int bufferCount, int32_t shareWith) {
+  if (path && refusedPath == path) return -1;
+  return RealKitLoadSound(path, bufferCount, shareWith);
+}
+
+namespace {
+
+TEST(RefusedRequestTest, EachKindShowsItsMessageAndNothingLaterIsRequested) {
+  struct Case {
+    AssetKind kind;
+    const char* file;
+    const char* path;
+    const char* message;
+  };
+  const Case cases[] = {
+      {AssetKind::Image, "Back.png", "./img/Back.png", kImageLoadFailed},
+      {AssetKind::SoundEffect, "Cancel.mp3", "./se/Cancel.mp3", kSoundEffectLoadFailed},
+      {AssetKind::Music, "NormalPlay.ogg", "./bgm/NormalPlay.ogg", kMusicLoadFailed},
+  };
+  HeadlessSession session;
+  TempPlayerDir player;
+  ASSERT_EQ(KitInit(), 0);
+  SystemContext context;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    KitHeadlessClearRecords();
+    refusedPath = c.path;
+    int32_t before = -1;
+    int32_t refused = 12345;
+    int32_t after = -1;
+    const AssetRequest requests[] = {
+        {AssetKind::Image, "First.png", &before},
+        {c.kind, c.file, &refused},
+        {AssetKind::SoundEffect, "After.mp3", &after},
+    };
+    EXPECT_FALSE(RequestSceneAssets(context, requests, 3));
+    ASSERT_EQ(KitHeadlessMessageBoxes().size(), 1u);
+    EXPECT_EQ(KitHeadlessMessageBoxes()[0].caption, "エラー");
+    EXPECT_EQ(KitHeadlessMessageBoxes()[0].text, c.message);
+    EXPECT_NE(before, -1);
+    EXPECT_EQ(refused, -1);   // stored before it was tested
+    EXPECT_EQ(after, -1);
+    EXPECT_EQ(KitHeadlessPresentCount(), 0u);
+  }
+  refusedPath.clear();
+}
+
+}  // namespace
