@@ -57,6 +57,7 @@ TEST(StartupTest, DeliveredAssetsLoadBehindTheBarAndTheTitleFollows) {
   TempPlayerDir player;
   player.StageDeliveredAssets();
   std::vector<int> barWidths;
+  size_t drawnAboveBar = 0;   // non-black pixels above the bar in the last frame
   uint64_t lastPresent = 0;
   KitHeadlessOnPresent([&](uint64_t count) {
     KitHeadlessWaitForLoads();
@@ -64,6 +65,8 @@ TEST(StartupTest, DeliveredAssetsLoadBehindTheBarAndTheTitleFollows) {
     int width = 0;
     while (width < 1200 && frame[size_t(775) * 1200 + width] == 0xFFFFFFFFu) ++width;
     barWidths.push_back(width);
+    drawnAboveBar = 0;
+    for (size_t i = 0; i < size_t(1200) * 750; ++i) drawnAboveBar += (frame[i] & 0xFFFFFFu) != 0;
     lastPresent = count;
     // The player closes the window once the title is up.
     if (count == 30) KitHeadlessCloseWindow();
@@ -77,7 +80,9 @@ TEST(StartupTest, DeliveredAssetsLoadBehindTheBarAndTheTitleFollows) {
   EXPECT_EQ(barWidths[1], 1200);
   EXPECT_EQ(barWidths[2], 1200);
   EXPECT_EQ(barWidths[3], 1200);
-  EXPECT_NE(barWidths.back(), 1200);   // the title has its own picture
+  // The loading screens are black above the bar; the title fills the screen.
+  EXPECT_EQ(barWidths[0], 0);
+  EXPECT_GT(drawnAboveBar, size_t(1200) * 750 / 2);
   EXPECT_EQ(KitGetMainWindow(), nullptr);
 }
 
