@@ -6,9 +6,6 @@ demo=$VARNOCK_BUILD_DIR/tests/e2e/kit_demo
 closer=$VARNOCK_BUILD_DIR/tests/e2e/kit_close_window
 make_scratch
 start_xvfb 1600x1000x24
-# A lock folder of our own, so a game running on this machine does not matter.
-export XDG_RUNTIME_DIR=$E2E_SCRATCH/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 start_demo() {   # start_demo NAME: runs kit_demo window, output in $E2E_SCRATCH/NAME.out
   "$demo" window 120 >"$E2E_SCRATCH/$1.out" 2>"$E2E_SCRATCH/$1.err" &

@@ -23,10 +23,16 @@ make_scratch() {
 }
 
 # Starts a private Xvfb on a free display (it picks the number itself),
-# exports DISPLAY and stops the server when the script ends.
+# exports DISPLAY and stops the server when the script ends. It also gives
+# the script a runtime folder of its own (XDG_RUNTIME_DIR), where the game's
+# second-instance lock lives, so a game running elsewhere on the machine
+# does not count as a first instance.
 # Usage: start_xvfb [WIDTHxHEIGHTxDEPTH]
 start_xvfb() {
   local screen=${1:-1600x1000x24} numberFile pid
+  XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/varnock-run-XXXXXX")
+  export XDG_RUNTIME_DIR
+  on_exit "rm -rf '$XDG_RUNTIME_DIR'"
   numberFile=$(mktemp "${TMPDIR:-/tmp}/varnock-xvfb-XXXXXX")
   Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$numberFile" 2>/dev/null &
   pid=$!

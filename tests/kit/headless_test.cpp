@@ -1,6 +1,8 @@
 // The headless driver: virtual clock, presents, the closed window, records.
 #include "kit_test_util.h"
 
+#include <cstdlib>
+
 #include "kit/kit_core.h"
 #include "kit/win32.h"
 
@@ -195,6 +197,48 @@ TEST(HeadlessOff, RealClockAndCurrentDirectory) {
   EXPECT_LT(elapsed, 2000u);
   TempPlayerDir folder;
   EXPECT_EQ(GetCurrentDirectoryA(), std::filesystem::current_path().string());
+}
+
+// The real back end with no display to open: KitInit fails cleanly and the
+// error box still reaches standard error.
+class NoDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    setenv("DISPLAY", ":65000", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(NoDisplayTest, KitInitFailsAndEndIsHarmless) {
+  ASSERT_FALSE(KitHeadlessEnabled());
+  KitSetAllowSecondInstance(1);
+  EXPECT_EQ(KitInit(), -1);
+  EXPECT_EQ(KitGetMainWindow(), nullptr);
+  EXPECT_NE(KitPresentFrame(), 0);
+  EXPECT_NE(KitPumpMessages(), 0);
+  EXPECT_EQ(KitEnd(), 0);
+}
+
+TEST_F(NoDisplayTest, MessageBoxStillReachesStandardError) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageBoxA(nullptr, "画面の更新に失敗しました。", "エラー", MB_OK), IDOK);
+  std::string written = testing::internal::GetCapturedStderr();
+  EXPECT_NE(written.find("エラー: 画面の更新に失敗しました。"), std::string::npos) << written;
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+// The second-instance lock: refused while held, free again when its holder
+// ends in any way, and safe against links and shared folders.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "kit/kit_core.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Points XDG_RUNTIME_DIR at a fresh private folder for the test's lifetime.
+class LockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) previous_ = old;
+    runtime_ = folder_.path() / "run";
+    fs::create_directory(runtime_);
+    chmod(runtime_.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (previous_) {
+      setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+  }
+  TempPlayerDir folder_;
+  fs::path runtime_;
+  std::optional<std::string> previous_;
+};
+
+TEST_F(LockTest, SecondLockIsRefusedUntilTheFirstIsReleased) {
+  EXPECT_EQ(kit::InstanceLockFolder(), runtime_.string());
+  int first = kit::AcquireInstanceLock("Varnock");
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(kit::AcquireInstanceLock("Varnock"), -1);
+  int other = kit::AcquireInstanceLock("Other title");   // another title, another lock
+  EXPECT_GE(other, 0);
+  kit::ReleaseInstanceLock(first);
+  int again = kit::AcquireInstanceLock("Varnock");
+  EXPECT_GE(again, 0);
+  kit::ReleaseInstanceLock(again);
+  kit::ReleaseInstanceLock(other);
+  struct stat info{};
+  ASSERT_EQ(stat((runtime_ / "Varnock.instance.lock").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(LockTest, LockDiesWithAKilledProcess) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = kit::AcquireInstanceLock("Varnock");
+    char answer = fd >= 0 ? 'y' : 'n';
+    if (write(ready[1], &answer, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  char answer = 0;
+  ASSERT_EQ(read(ready[0], &answer, 1), 1);
+  EXPECT_EQ(answer, 'y');
+  EXPECT_EQ(kit::AcquireInstanceLock("Varnock"), -1);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  int fd = kit::AcquireInstanceLock("Varnock");
+  EXPECT_GE(fd, 0);
+  kit::ReleaseInstanceLock(fd);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+TEST_F(LockTest, LinkInPlaceOfTheLockFileIsRefused) {
+  fs::path target = folder_.path() / "victim";
+  fs::create_symlink(target, runtime_ / "Varnock.instance.lock");
+  EXPECT_EQ(kit::AcquireInstanceLock("Varnock"), -1);
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(LockTest, TitlesBecomeSafeFileNames) {
+  int fd = kit::AcquireInstanceLock("../../a/b c");
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(fs::exists(runtime_ / "______a_b_c.instance.lock"));
+  kit::ReleaseInstanceLock(fd);
+}
+
+TEST_F(LockTest, SharedRuntimeFolderIsNotUsed) {
+  chmod(runtime_.c_str(), 0777);
+  std::string folder = kit::InstanceLockFolder();
+  EXPECT_NE(folder, runtime_.string());
+  if (!folder.empty()) {
+    struct stat info{};
+    ASSERT_EQ(lstat(folder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0077, 0u);
+    EXPECT_EQ(info.st_uid, geteuid());
+  }
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(kit::InstanceLockFolder(), folder);
+}
+
+}  // namespace

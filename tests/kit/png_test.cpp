@@ -1,0 +1,291 @@
+// PNG decoding: every colour type and bit depth, and files that are broken,
+// truncated or too large.
+#include "kit_test_util.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <chrono>
+
+#include "kit/kit_core.h"
+
+namespace {
+
+std::vector<uint32_t> Decode(const std::vector<uint8_t>& bytes) {
+  kit::Pixels pixels;
+  EXPECT_TRUE(kit::DecodePng(bytes.data(), bytes.size(), pixels));
+  return pixels.argb;
+}
+
+std::vector<uint8_t> Row(std::initializer_list<int> samples) {
+  return std::vector<uint8_t>(samples.begin(), samples.end());
+}
+
+TEST(PngDecode, PaletteWithTransparencyEntries) {
+  PngFixture png;
+  png.width = 4;
+  png.colourType = PNG_COLOR_TYPE_PALETTE;
+  png.palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
+  png.paletteAlpha = {0, 128};   // entries 2 and 3 stay opaque
+  png.rows = {Row({0, 1, 2, 3})};
+  EXPECT_EQ(Decode(EncodePng(png)),
+            (std::vector<uint32_t>{0x00FF0000u, 0x8000FF00u, 0xFF0000FFu, 0xFF0A141Eu}));
+}
+
+TEST(PngDecode, PaletteOfLowBitDepths) {
+  for (int depth : {1, 2, 4}) {
+    PngFixture png;
+    png.width = 2;
+    png.colourType = PNG_COLOR_TYPE_PALETTE;
+    png.bitDepth = depth;
+    png.palette = {1, 2, 3, 4, 5, 6};
+    // The first pixel is index 0, the second index 1, packed from the top bit.
+    png.rows = {Row({depth == 1 ? 0x40 : depth == 2 ? 0x10 : 0x01})};
+    EXPECT_EQ(Decode(EncodePng(png)), (std::vector<uint32_t>{0xFF010203u, 0xFF040506u})) << depth;
+  }
+}
+
+TEST(PngDecode, GreyOfEveryBitDepth) {
+  struct Case {
+    int depth;
+    std::vector<uint8_t> row;
+    std::vector<uint32_t> expected;
+  };
+  std::vector<Case> cases = {
+      {1, {0x40}, {0xFF000000u, 0xFFFFFFFFu}},
+      {2, {0x60}, {0xFF555555u, 0xFFAAAAAAu}},               // 1 and 2 of 3
+      {4, {0x5F}, {0xFF555555u, 0xFFFFFFFFu}},               // 5 and 15 of 15
+      {8, {0x00, 0x7F}, {0xFF000000u, 0xFF7F7F7Fu}},
+      {16, {0xFF, 0xFF, 0x80, 0x00}, {0xFFFFFFFFu, 0xFF808080u}},   // big-endian samples
+  };
+  for (const Case& c : cases) {
+    PngFixture png;
+    png.width = 2;
+    png.colourType = PNG_COLOR_TYPE_GRAY;
+    png.bitDepth = c.depth;
+    png.rows = {c.row};
+    EXPECT_EQ(Decode(EncodePng(png)), c.expected) << c.depth;
+  }
+}
+
+TEST(PngDecode, GreyWithTransparentValue) {
+  PngFixture png;
+  png.width = 2;
+  png.colourType = PNG_COLOR_TYPE_GRAY;
+  png.transparentColour = std::vector<uint16_t>{7};
+  png.rows = {Row({7, 8})};
+  EXPECT_EQ(Decode(EncodePng(png)), (std::vector<uint32_t>{0x00070707u, 0xFF080808u}));
+}
+
+TEST(PngDecode, GreyWithAlpha) {
+  PngFixture png;
+  png.width = 2;
+  png.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
+  png.rows = {Row({10, 0, 200, 255})};
+  EXPECT_EQ(Decode(EncodePng(png)), (std::vector<uint32_t>{0x000A0A0Au, 0xFFC8C8C8u}));
+  png.bitDepth = 16;
+  png.rows = {Row({0x12, 0x34, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00})};
+  EXPECT_EQ(Decode(EncodePng(png)), (std::vector<uint32_t>{0xFF121212u, 0x00FFFFFFu}));
+}
+
+TEST(PngDecode, RgbEightAndSixteenBits) {
+  PngFixture png;
+  png.width = 2;
+  png.colourType = PNG_COLOR_TYPE_RGB;
+  png.rows = {Row({1, 2, 3, 250, 251, 252})};
+  EXPECT_EQ(Decode(EncodePng(png)), (std::vector<uint32_t>{0xFF010203u, 0xFFFAFBFCu}));
+  png.bitDepth = 16;
+  png.rows = {Row({0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x00})};
+  EXPECT_EQ(Decode(EncodePng(png)), (std::vector<uint32_t>{0xFF010203u, 0xFFFF0080u}));
+}
+
+TEST(PngDecode, RgbWithTransparentColour) {
+  PngFixture png;
+  png.width = 2;
+  png.colourType = PNG_COLOR_TYPE_RGB;
+  png.transparentColour = std::vector<uint16_t>{1, 255, 12};
+  png.rows = {Row({1, 255, 12, 1, 255, 13})};
+  EXPECT_EQ(Decode(EncodePng(png)), (std::vector<uint32_t>{0x0001FF0Cu, 0xFF01FF0Du}));
+}
+
+TEST(PngDecode, RgbaEightAndSixteenBits) {
+  PngFixture png;
+  png.width = 2;
+  png.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+  png.rows = {Row({1, 2, 3, 4, 5, 6, 7, 255})};
+  EXPECT_EQ(Decode(EncodePng(png)), (std::vector<uint32_t>{0x04010203u, 0xFF050607u}));
+  png.bitDepth = 16;
+  png.rows = {Row({0x01, 0, 0x02, 0, 0x03, 0, 0x80, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF})};
+  EXPECT_EQ(Decode(EncodePng(png)), (std::vector<uint32_t>{0x80010203u, 0xFFFF0000u}));
+}
+
+TEST(PngDecode, InterlacedImagesDecodeLikePlainOnes) {
+  PngFixture png;
+  png.width = 9;
+  png.height = 9;
+  png.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+  for (int y = 0; y < 9; ++y) {
+    std::vector<uint8_t> row;
+    for (int x = 0; x < 9; ++x) row.insert(row.end(), {uint8_t(x * 20), uint8_t(y * 20), 7, 255});
+    png.rows.push_back(row);
+  }
+  std::vector<uint32_t> plain = Decode(EncodePng(png));
+  png.interlaced = true;
+  EXPECT_EQ(Decode(EncodePng(png)), plain);
+  EXPECT_EQ(plain[4 * 9 + 3], 0xFF3C5007u);
+}
+
+TEST(PngDecode, ColourKeyMakesExactMatchesTransparent) {
+  kit::Pixels pixels;
+  pixels.width = 3;
+  pixels.height = 1;
+  pixels.argb = {0xFF01FF0Cu, 0xFF01FF0Du, 0x8001FF0Cu};
+  kit::ApplyColourKey(pixels, {});   // off: nothing changes
+  EXPECT_EQ(pixels.argb[0], 0xFF01FF0Cu);
+  kit::ApplyColourKey(pixels, {true, 0x01FF0Cu});
+  EXPECT_EQ(pixels.argb, (std::vector<uint32_t>{0x0001FF0Cu, 0xFF01FF0Du, 0x0001FF0Cu}));
+}
+
+// A PNG with the given header and one IDAT of the given raw (unfiltered)
+// bytes, chunk CRCs right.
+std::vector<uint8_t> HandMadePng(uint32_t width, uint32_t height, uint8_t depth, uint8_t type,
+                                 const std::vector<uint8_t>& raw) {
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto chunk = [&](const char* name, const std::vector<uint8_t>& data) {
+    uint32_t length = uint32_t(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(length >> shift));
+    size_t start = out.size();
+    out.insert(out.end(), name, name + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    uint32_t crc = uint32_t(crc32(0, out.data() + start, uInt(out.size() - start)));
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(crc >> shift));
+  };
+  std::vector<uint8_t> header;
+  for (uint32_t value : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(uint8_t(value >> shift));
+  }
+  header.insert(header.end(), {depth, type, 0, 0, 0});
+  chunk("IHDR", header);
+  uLongf size = compressBound(uLong(raw.size()));
+  std::vector<uint8_t> packed(size);
+  compress(packed.data(), &size, raw.data(), uLong(raw.size()));
+  packed.resize(size);
+  chunk("IDAT", packed);
+  chunk("IEND", {});
+  return out;
+}
+
+TEST(PngBroken, HandMadeFileDecodes) {
+  // The helper itself: a 1 x 1 RGBA image (filter byte 0, then the pixel).
+  std::vector<uint8_t> png = HandMadePng(1, 1, 8, 6, {0, 9, 8, 7, 255});
+  EXPECT_EQ(Decode(png), (std::vector<uint32_t>{0xFF090807u}));
+}
+
+TEST(PngBroken, EveryTruncationFails) {
+  PngFixture fixture;
+  fixture.width = 5;
+  fixture.height = 5;
+  fixture.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+  fixture.rows.assign(5, std::vector<uint8_t>(20, 77));
+  std::vector<uint8_t> png = EncodePng(fixture);
+  size_t iend = png.size() - 12;   // the image data ends where IEND begins
+  for (size_t length = 0; length < iend; ++length) {
+    kit::Pixels pixels;
+    EXPECT_FALSE(kit::DecodePng(png.data(), length, pixels)) << length;
+  }
+}
+
+TEST(PngBroken, FlippedBytesNeverCrash) {
+  PngFixture fixture;
+  fixture.width = 4;
+  fixture.height = 3;
+  fixture.colourType = PNG_COLOR_TYPE_PALETTE;
+  fixture.palette = {1, 2, 3, 4, 5, 6};
+  fixture.paletteAlpha = {9};
+  fixture.rows.assign(3, Row({0, 1, 0, 1}));
+  std::vector<uint8_t> png = EncodePng(fixture);
+  for (size_t i = 0; i < png.size(); ++i) {
+    for (uint8_t flip : {0x01, 0x80, 0xFF}) {
+      std::vector<uint8_t> broken = png;
+      broken[i] ^= flip;
+      kit::Pixels pixels;
+      if (kit::DecodePng(broken.data(), broken.size(), pixels)) {
+        EXPECT_EQ(pixels.argb.size(), size_t(pixels.width) * pixels.height);
+      }
+    }
+  }
+}
+
+TEST(PngBroken, NotAPngAtAll) {
+  kit::Pixels pixels;
+  EXPECT_FALSE(kit::DecodePng(nullptr, 0, pixels));
+  std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'};
+  EXPECT_FALSE(kit::DecodePng(text.data(), text.size(), pixels));
+}
+
+TEST(PngBroken, HugeDimensionsAreRefusedQuickly) {
+  auto start = std::chrono::steady_clock::now();
+  for (auto [width, height] : std::vector<std::pair<uint32_t, uint32_t>>{
+           {100000, 1}, {1, 100000}, {8192, 8192}, {0x7FFFFFFF, 0x7FFFFFFF}, {0, 5}}) {
+    std::vector<uint8_t> png = HandMadePng(width, height, 8, 6, {0, 1, 2, 3, 4});
+    kit::Pixels pixels;
+    EXPECT_FALSE(kit::DecodePng(png.data(), png.size(), pixels)) << width << " x " << height;
+  }
+  // Within the limits but with almost no data: refused as truncated.
+  std::vector<uint8_t> png = HandMadePng(4096, 4096, 8, 6, {0, 1, 2, 3, 4});
+  kit::Pixels pixels;
+  EXPECT_FALSE(kit::DecodePng(png.data(), png.size(), pixels));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(PngBroken, FilesOverTheSizeLimitAreNotRead) {
+  TempPlayerDir folder;
+  folder.WriteFile("big.bin", std::vector<uint8_t>(1000, 1));
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(kit::ReadWholeFile("big.bin", bytes, 1000));
+  EXPECT_EQ(bytes.size(), 1000u);
+  EXPECT_FALSE(kit::ReadWholeFile("big.bin", bytes, 999));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_FALSE(kit::ReadWholeFile("/dev/zero", bytes, 1000));   // not a regular file
+  EXPECT_FALSE(kit::ReadWholeFile("missing.bin", bytes, 1000));
+}
+
+class PngLoadTest : public KitTest {};
+
+TEST_F(PngLoadTest, BrokenFilesFailNowAndAreForgottenInTheBackground) {
+  PngFixture fixture;
+  fixture.width = 3;
+  fixture.colourType = PNG_COLOR_TYPE_RGB;
+  fixture.rows = {Row({1, 2, 3, 4, 5, 6, 7, 8, 9})};
+  std::vector<uint8_t> png = EncodePng(fixture);
+  WriteBytes(folder_.path() / "half.png", std::vector<uint8_t>(png.begin(), png.begin() + 40));
+  WriteBytes(folder_.path() / "huge.png", HandMadePng(100000, 100000, 8, 6, {0}));
+  WriteBytes(folder_.path() / "good.png", png);
+  EXPECT_EQ(KitLoadImage("half.png", 0), -1);
+  EXPECT_EQ(KitLoadImage("huge.png", 0), -1);
+  EXPECT_GE(KitLoadImage("good.png", 0), 0);
+  KitSetAsyncLoading(1);
+  int32_t half = KitLoadImage("half.png", 0);
+  int32_t huge = KitLoadImage("huge.png", 0);
+  int32_t good = KitLoadImage("good.png", 0);
+  KitSetAsyncLoading(0);
+  KitHeadlessWaitForLoads();
+  EXPECT_EQ(KitIsLoadPending(half), -1);
+  EXPECT_EQ(KitIsLoadPending(huge), -1);
+  EXPECT_EQ(KitIsLoadPending(good), 0);
+}
+
+TEST_F(PngLoadTest, EveryColourTypeThroughTheKit) {
+  PngFixture fixture;
+  fixture.width = 1;
+  fixture.colourType = PNG_COLOR_TYPE_GRAY;
+  fixture.bitDepth = 4;
+  fixture.rows = {Row({0xA0})};
+  WriteBytes(folder_.path() / "grey.png", EncodePng(fixture));
+  int32_t image = KitLoadImage("grey.png", 0);
+  ASSERT_GE(image, 0);
+  KitDrawImage(0, 0, image, 1);
+  EXPECT_EQ(Pixel(0, 0), 0xFFAAAAAAu);
+}
+
+}  // namespace
