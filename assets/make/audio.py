@@ -185,6 +185,16 @@ def hat(rng, vel=1.0, open_=False):
     return fade_out(fade_in(out * vel * 0.22, 0.0005), 0.01)
 
 
+def crash(rng, vel=1.0):
+    n = int(1.2 * SR)
+    t = t_axis(n)
+    noise = rng.normal(0, 1, n)
+    hp = noise - np.convolve(noise, np.ones(3) / 3, mode="same")
+    shimmer = 1 + 0.3 * np.sin(2 * math.pi * 7 * t)
+    out = hp * np.exp(-t / 0.35) * shimmer
+    return fade_out(fade_in(out * vel * 0.2, 0.001), 0.2)
+
+
 def shaker(rng, vel=1.0):
     n = int(0.09 * SR)
     t = t_axis(n)

@@ -143,6 +143,14 @@ def game():
                     loop.add(t0 + k * beat, audio.clap(rng, 0.9), 0.1, 1.0)
                     if tag != "C":
                         loop.add(t0 + k * beat, audio.snare(rng, 0.5), 0.0, 1.0)
+            if i == 0:
+                loop.add(t0, audio.crash(rng, 1.0), 0.25, 1.0)
+            if i == 7:
+                # Fill into the next section; the breakdown builds up with a roll.
+                hits = range(8, 16) if tag != "C" else range(0, 16)
+                for h in hits:
+                    v = 0.35 + 0.55 * (h - hits[0]) / max(1, len(hits) - 1)
+                    loop.add(t0 + h * beat / 4, audio.snare(rng, v), -0.1 + 0.02 * (h % 3), 1.0)
             for k in range(8):
                 open_ = (k == 7 and i % 2 == 1)
                 loop.add(t0 + k * beat / 2, audio.hat(rng, 0.9 if k % 2 else 0.5, open_), -0.3, 1.5)
