@@ -201,6 +201,13 @@ def draw_fairy(f, pose):
     cv.fill(gfx.mask_sub(shine, gfx.shift(shine, 0, 4)), WHITE, 0.7)
     cv.fill(cv.mask_line(arc_pts(hx - 8, hy - 34, 34, 12, 200, 330), 3), WHITE, 0.55)
 
+    # Side locks framing the cheeks.
+    for side in (-1, 1):
+        lock = cv.mask_poly([(hx + side * 58, hy - 22), (hx + side * 40, hy - 14),
+                             (hx + side * 44, hy + 22), (hx + side * 52, hy + 46 + (6 if f["style"] == "bob" else 0)),
+                             (hx + side * 60, hy + 20)])
+        outlined(cv, lock, cv.grad_v(hy - 20, hy + 50, f["hair"], f["hair_dark"]), 1.8)
+
     # Hair ornaments.
     if f["style"] == "twintails":
         for side in (-1, 1):

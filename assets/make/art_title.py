@@ -217,7 +217,7 @@ def make_hiscore_back():
     crown = cv.mask_poly([(358, 112), (350, 64), (370, 82), (384, 56), (398, 82), (418, 64), (410, 112)])
     cv.fill(gfx.grow(crown, 2.5), INK)
     cv.fill(crown, cv.grad_v(54, 110, (255, 240, 140), (240, 170, 40)))
-    h = cv.mask_poly(gfx.heart_points(842, 86, 40))
+    h = cv.mask_poly(gfx.heart_points(806, 72, 36))
     cv.fill(gfx.grow(h, 2.5), INK)
     cv.fill(h, (255, 120, 160))
     # The table.
