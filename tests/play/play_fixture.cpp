@@ -126,6 +126,9 @@ bool PlayHarness::StartKit() {
 bool PlayHarness::Load() {
   if (!StartKit()) return false;
   bool loaded = LoadGameScene(scene);
+  // The loading screen's frames depend on how fast the files were read; the
+  // game starts at the configured tick whatever they were.
+  KitHeadlessSetTick(config.startTick);
   KitHeadlessClearRecords();
   KitHeadlessReleaseAll();
   return loaded;

@@ -44,7 +44,8 @@ class PlayHarness {
   explicit PlayHarness(const KitHeadlessConfig& config = {}, Assets assets = Assets::Fixture);
   // Kit start and the context; true when the kit runs.
   bool StartKit();
-  // StartKit, then LoadGameScene; the records are cleared afterwards.
+  // StartKit, then LoadGameScene; afterwards the clock is back at the start
+  // tick and the records are cleared.
   bool Load();
 
   HeadlessSession session;
