@@ -77,6 +77,9 @@ TEST(GameSceneLoader, LoadsEveryHandleCutsTheFairiesAndSetsTheVolumes) {
   handles.push_back(scene.bgm);
   for (const auto& column : scene.fairyFrames) handles.insert(handles.end(), column, column + 4);
   ASSERT_EQ(handles.size(), 34u);
+  // The kit numbers its handles in the order it is asked: the twelve requests
+  // came in their order, the fairy frames after them.
+  for (size_t i = 1; i < handles.size(); ++i) EXPECT_LT(handles[i - 1], handles[i]) << i;
   for (int32_t handle : handles) {
     EXPECT_NE(handle, -1);
     EXPECT_EQ(KitIsLoadPending(handle), 0) << handle;
