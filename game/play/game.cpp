@@ -37,6 +37,7 @@ bool ConfirmHeld(const SystemContext& context) {
   return false;
 }
 
+// Stops at the top rather than wrapping round to an almost empty clock.
 void AddTime(uint32_t& clock, uint32_t time) {
   uint32_t room = std::numeric_limits<uint32_t>::max() - clock;
   clock = time > room ? std::numeric_limits<uint32_t>::max() : clock + time;
