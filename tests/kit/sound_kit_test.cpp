@@ -283,16 +283,62 @@ TEST_F(SoundTest, SharedSamplesHaveTheirOwnPlaysAndVolume) {
   EXPECT_EQ(KitIsSoundPlaying(second), 1);
 }
 
+// Restarts the sound side as a real run does, with the given SDL audio driver.
+class RealSoundStart {
+ public:
+  explicit RealSoundStart(const char* driver) {
+    kit::SoundShutdown();
+    const char* previous = std::getenv("SDL_AUDIODRIVER");
+    hadDriver_ = previous != nullptr;
+    if (previous) saved_ = previous;
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    started_ = kit::SoundStartup(false);
+    if (hadDriver_) {
+      setenv("SDL_AUDIODRIVER", saved_.c_str(), 1);
+    } else {
+      unsetenv("SDL_AUDIODRIVER");
+    }
+  }
+  ~RealSoundStart() {
+    kit::SoundShutdown();
+    kit::SoundStartup(true);
+  }
+  bool started() const { return started_; }
+
+ private:
+  bool started_ = false;
+  bool hadDriver_ = false;
+  std::string saved_;
+};
+
+// With a device (SDL's dummy one, which pulls the mix like a sound card), the
+// operations act on plays that the audio thread is mixing meanwhile.
+TEST_F(SoundTest, WithADeviceTheCallbackMixesThePlays) {
+  RealSoundStart start("dummy");
+  ASSERT_TRUE(start.started());
+  if (!kit::SoundDeviceOpen()) GTEST_SKIP() << "SDL has no dummy audio driver here";
+  int32_t music = Load("tone_44k_stereo.ogg");
+  int32_t effect = Load("tone_22k_mono.mp3");
+  EXPECT_GT(kit::SoundOutputRate(), 0);
+  ASSERT_EQ(KitSetSoundVolume(128, music), 0);
+  ASSERT_EQ(KitPlaySound(music, kKitPlayLoop, 1), 0);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(KitPlaySound(effect, kKitPlayBackground, 1), 0);
+    EXPECT_LE(kit::SoundPlayCount(effect), 3);
+  }
+  EXPECT_EQ(KitIsSoundPlaying(music), 1);
+  EXPECT_EQ(KitStopSound(effect), 0);
+  EXPECT_EQ(KitIsSoundPlaying(effect), 0);
+  // Released while the callback may be mixing it.
+  EXPECT_EQ(KitReleaseHandle(music, 0), 0);
+  EXPECT_EQ(KitIsSoundPlaying(music), -1);
+}
+
 // A real run with no audio device: plays are silent but keep time by the tick
 // count, and nothing fails.
 TEST_F(SoundTest, WithoutAnAudioDevicePlaysKeepTimeByTheClock) {
-  kit::SoundShutdown();
-  const char* previous = std::getenv("SDL_AUDIODRIVER");
-  std::string saved = previous ? previous : "";
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  bool started = kit::SoundStartup(false);
-  if (previous) setenv("SDL_AUDIODRIVER", saved.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
-  ASSERT_TRUE(started);
+  RealSoundStart start("no-such-driver");
+  ASSERT_TRUE(start.started());
   EXPECT_FALSE(kit::SoundDeviceOpen());
   int32_t handle = Load("tone_44k_stereo.ogg");
   ASSERT_EQ(KitPlaySound(handle, kKitPlayBackground, 1), 0);
@@ -300,8 +346,6 @@ TEST_F(SoundTest, WithoutAnAudioDevicePlaysKeepTimeByTheClock) {
   EXPECT_EQ(KitIsSoundPlaying(handle), 1);
   KitHeadlessSetTick(KitHeadlessTick() + 1);
   EXPECT_EQ(KitIsSoundPlaying(handle), 0);
-  kit::SoundShutdown();
-  ASSERT_TRUE(kit::SoundStartup(true));
 }
 
 }  // namespace
