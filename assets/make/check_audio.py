@@ -42,14 +42,22 @@ def active_rms(x, floor_db=-40.0, win=2048):
     return db(np.sqrt((w[keep] ** 2).mean())) if keep.any() else -120
 
 
+def loudest_100ms(x):
+    """RMS of the loudest 100 ms window: comparable between effects and music."""
+    m = x.mean(axis=1)
+    n = 4410
+    k = max(1, (len(m) - n) // (n // 4) + 1)
+    return db(np.sqrt(max(np.mean(m[i * n // 4:i * n // 4 + n] ** 2) for i in range(k))))
+
+
 def main():
     with tempfile.TemporaryDirectory() as tmp:
-        print(f"{'file':18} {'sec':>6} {'peak dBFS':>9} {'RMS dBFS':>9} {'active RMS':>10}")
+        print(f"{'file':18} {'sec':>6} {'peak dBFS':>9} {'RMS dBFS':>9} {'active RMS':>10} {'max 100ms':>9}")
         files = sorted(os.listdir(os.path.join(ROOT, "se")))
         for name in [os.path.join("se", f) for f in files] + ["bgm/Title.ogg", "bgm/NormalPlay.ogg"]:
             x = decode(os.path.join(ROOT, name), tmp)
             print(f"{name:18} {len(x) / 44100:6.2f} {db(np.max(np.abs(x))):9.2f} "
-                  f"{db(np.sqrt((x ** 2).mean())):9.2f} {active_rms(x):10.2f}", end="")
+                  f"{db(np.sqrt((x ** 2).mean())):9.2f} {active_rms(x):10.2f} {loudest_100ms(x):9.2f}", end="")
             if name.startswith("se"):
                 print(f"   first sample {np.max(np.abs(x[0])):.4f}")
             else:

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes every picture, sound and the delivered score file of the game.
 
-Run from anywhere: `/usr/bin/python3 assets/make/make_assets.py [--preview DIR]`.
+Run from anywhere: `/usr/bin/python3 assets/make/make_assets.py [GROUP...]`,
+where the optional groups are img, icon, se, bgm and score (default: all).
 The output is byte-identical from run to run.
 """
 import os

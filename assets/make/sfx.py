@@ -29,9 +29,10 @@ def loudness_db(x, win=0.1):
     return 10 * math.log10(max(best, 1e-12))
 
 
-def _finish(x, peak_db=None):
+def _finish(x):
     x = audio.fade_in(x, 0.003)
-    x = audio.fade_out(x, 0.03)
+    # Let the tail die away rather than stop.
+    x = audio.fade_out(x, min(0.3, 0.3 * len(x) / SR))
     x = x * 10 ** ((LOUD_DB - loudness_db(x)) / 20)
     peak = np.max(np.abs(x))
     ceiling = 10 ** (PEAK_DB / 20)
@@ -45,7 +46,7 @@ def correct():
              (0.10, bell(midi_hz(note("B6")), 0.35, 0.9)),
              (0.10, pluck(midi_hz(note("B5")), 0.35, 0.5)),
              (0.10, bell(midi_hz(note("E7")), 0.2, 0.25))]
-    return _finish(_mix(parts, 0.85))
+    return _finish(_mix(parts, 1.1))
 
 
 def error():
@@ -60,7 +61,7 @@ def error():
         x += 0.6 * np.sin(2 * math.pi * f * 1.01 * t)
         x *= audio.env_adsr(n, 0.006, 0.05, 0.8, 0.03, 0.12)
         out.append((start, x))
-    return _finish(_mix(out, 0.42), -4.0)
+    return _finish(_mix(out, 0.42))
 
 
 def level_up():
@@ -76,7 +77,7 @@ def level_up():
         parts.append((t0, pluck(midi_hz(note(nm)) / 2, 0.5, 0.35)))
     for k in range(6):
         parts.append((t0 + 0.08 + 0.07 * k, bell(midi_hz(note("G7")) * (1 + 0.06 * (k % 3)), 0.03, 0.12)))
-    return _finish(_mix(parts, 1.5))
+    return _finish(_mix(parts, 2.0))
 
 
 def cancel():
@@ -87,7 +88,7 @@ def cancel():
     ph = 2 * math.pi * np.cumsum(f) / SR
     x = np.sin(ph) + 0.2 * np.sin(2 * ph)
     x *= np.exp(-t / 0.06)
-    return _finish(x, -4.0)
+    return _finish(x)
 
 
 def finish():
