@@ -1,0 +1,191 @@
+// Start-up: from process start to the first title frame presented, with the
+// delivered assets, each run in a fresh process. The program starts itself
+// again for every run and passes the moment before the fork, so the time
+// includes exec, dynamic linking and static initialisation.
+//
+// Two clocks: "virtual" is the headless driver as the tests use it (presents
+// cost no real time), "real" paces the presents to 60 a second by sleeping, as
+// the SDL back end does, so the loading bar waits in real time while the
+// workers decode. Each scene loader's share is measured, and the process's CPU
+// time over the loaders' wall time shows how many cores the decoding kept busy.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_util.h"
+#include "kit/headless.h"
+#include "kit/kit.h"
+#include "play/game_scene.h"
+#include "scores/hiscore_scene.h"
+#include "shell/system.h"
+#include "support/test_support.h"
+#include "title/title_scene.h"
+
+namespace {
+
+double MonotonicMicroseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
+double CpuMicroseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+size_t ThreadCount() {
+  size_t count = 0;
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+       !error && it != std::filesystem::directory_iterator(); ++it) {
+    ++count;
+  }
+  return count;
+}
+
+// A title frame fills the screen; the loading screens are black above the bar.
+bool LooksLikeTitle(const uint32_t* frame) {
+  size_t lit = 0, sampled = 0;
+  for (size_t i = 0; i < size_t(1200) * 750; i += 97, ++sampled) lit += (frame[i] & 0xFFFFFFu) != 0;
+  return lit * 2 > sampled;
+}
+
+int Child(bool realTime, double forkedAt) {
+  double start = MonotonicMicroseconds();
+  std::printf("exec %.1f\n", start - forkedAt);
+
+  KitHeadlessConfig config;
+  config.frameMs = 16;
+  KitHeadlessEnable(config);
+  size_t maxThreads = ThreadCount();
+  auto nextPresent = std::chrono::steady_clock::now();
+  bool titleShown = false;
+  KitHeadlessOnPresent([&](uint64_t) {
+    maxThreads = std::max(maxThreads, ThreadCount());
+    if (realTime) {
+      nextPresent += std::chrono::microseconds(16667);
+      std::this_thread::sleep_until(nextPresent);
+    }
+    if (!titleShown && LooksLikeTitle(KitHeadlessFramePixels())) {
+      titleShown = true;
+      std::printf("first_title_frame %.1f\n", MonotonicMicroseconds() - forkedAt);
+      KitHeadlessCloseWindow();
+    }
+  });
+
+  SystemContext context;
+  TitleScene title(context);
+  HiScoreScene table(context);
+  GameScene game(context);
+  double cpuBefore = CpuMicroseconds();
+  double t0 = MonotonicMicroseconds();
+  if (!InitSystem(context)) return 1;
+  double t1 = MonotonicMicroseconds();
+  if (!LoadTitleScene(title)) return 1;
+  double t2 = MonotonicMicroseconds();
+  if (!LoadHiScoreScene(table)) return 1;
+  double t3 = MonotonicMicroseconds();
+  if (!LoadGameScene(game)) return 1;
+  double t4 = MonotonicMicroseconds();
+  double cpuLoading = CpuMicroseconds() - cpuBefore;
+  RunTitleScene(title);
+  if (!titleShown) return 1;
+  std::printf("init %.1f\ntitle_loader %.1f\ntable_loader %.1f\ngame_loader %.1f\n", t1 - t0,
+              t2 - t1, t3 - t2, t4 - t3);
+  std::printf("loading_cores %.3f\nthreads %zu\n", cpuLoading / (t4 - t1), maxThreads);
+  std::fflush(stdout);
+  KitHeadlessOnPresent(nullptr);
+  ReleaseGameScene(game);
+  KitEnd();
+  KitHeadlessDisable();
+  return 0;
+}
+
+// One run in a fresh process; its figures by name.
+std::map<std::string, double> Run(bool realTime) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  std::string forkedAt = std::to_string(MonotonicMicroseconds());
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFds[1], STDOUT_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    execl("/proc/self/exe", "bench_startup", "--child", realTime ? "real" : "virtual",
+          forkedAt.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  std::string output;
+  char buffer[512];
+  ssize_t got;
+  while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, size_t(got));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::map<std::string, double> figures;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return figures;
+  char name[64];
+  double value;
+  for (const char* line = output.c_str(); std::sscanf(line, "%63s %lf", name, &value) == 2;) {
+    figures[name] = value;
+    line = std::strchr(line, '\n');
+    if (!line) break;
+    ++line;
+  }
+  return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
+    return Child(std::strcmp(argv[2], "real") == 0, std::atof(argv[3]));
+  }
+  int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
+  TempPlayerDir dir;
+  dir.StageDeliveredAssets();
+
+  const char* names[] = {"exec", "init", "title_loader", "table_loader", "game_loader",
+                         "first_title_frame", "loading_cores", "threads"};
+  for (bool realTime : {false, true}) {
+    std::map<std::string, std::vector<double>> runs;
+    for (int round = 0; round < rounds; ++round) {
+      std::map<std::string, double> figures = Run(realTime);
+      if (figures.count("first_title_frame") == 0) {
+        std::fprintf(stderr, "bench_startup: a run did not reach the title\n");
+        return 1;
+      }
+      for (auto& [name, value] : figures) runs[name].push_back(value);
+    }
+    std::string prefix = realTime ? "startup.real." : "startup.virtual.";
+    double total = bench::Median(runs["first_title_frame"]);
+    for (const char* name : names) {
+      double median = bench::Median(runs[name]);
+      bool isTime = std::strcmp(name, "loading_cores") != 0 && std::strcmp(name, "threads") != 0;
+      if (isTime) {
+        bench::Report(prefix + name, median / 1000, "ms");
+      } else {
+        bench::Report(prefix + name, median, std::strcmp(name, "threads") == 0 ? "threads" : "cores");
+      }
+      if (isTime && std::strcmp(name, "first_title_frame") != 0 && total > 0) {
+        bench::Report(prefix + name + "_share", 100 * median / total, "%");
+      }
+    }
+  }
+  return 0;
+}
