@@ -130,6 +130,9 @@ bool WriteScores(const ScoreTable& table) {
 
   std::string target;
   if (!ResolveTarget(target)) return false;
+  // A table the player made read-only stays as it is, as it would if it were
+  // rewritten in place; the rename alone would not ask.
+  if (access(target.c_str(), W_OK) != 0 && errno != ENOENT) return false;
   std::string temporary = target + ".new-XXXXXX";
   int fd = Fails(ScoreWriteStep::Open) ? -1 : mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return false;

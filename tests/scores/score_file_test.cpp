@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -154,6 +155,18 @@ TEST(WriteScores, KeepsThePermissionsOfTheOldFile) {
   ASSERT_TRUE(WriteScores(table));
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(WriteScores, LeavesAReadOnlyFileAlone) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  TempPlayerDir dir;
+  dir.WriteFile("score.dat", MaskedBytes(kDescending));
+  fs::permissions(dir.path() / "score.dat", fs::perms::owner_read | fs::perms::group_read);
+  ScoreTable table;
+  Fill(table, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  EXPECT_FALSE(WriteScores(table));
+  EXPECT_EQ(FileBytes(dir.path() / "score.dat"), MaskedBytes(kDescending));
+  EXPECT_TRUE(Strays(dir.path()).empty());
 }
 
 TEST(WriteScores, RewritesTheTargetOfALinkAndKeepsTheLink) {
