@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -77,10 +76,10 @@ void CopyAccess(int fd, const std::string& target) {
   if (stat(target.c_str(), &old) == 0) {
     fchmod(fd, old.st_mode & 07777);
     if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-      if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-        // Only the owner's own process or root may hand the file back; the
-        // table is still worth keeping.
-      }
+      // Only root may hand the file back to its owner; the table is worth
+      // keeping either way.
+      int ignored = fchown(fd, old.st_uid, old.st_gid);
+      (void)ignored;
     }
     return;
   }
