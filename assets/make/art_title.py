@@ -173,7 +173,6 @@ def make_title_back():
     cv.fill(gfx.blur(gfx.shift(plate, 2, 4), 3), (120, 50, 60), 0.25)
     cv.fill(gfx.grow(plate, 2), (240, 170, 190))
     cv.fill(plate, cv.grad_v(616, 690, (255, 255, 255), (255, 240, 244)))
-    label(cv, (1190, 792), "© Varnock", 14, anchor="rs", halo=(255, 255, 255), colour=(150, 60, 90))
     return gfx.avoid_key_colour(cv.result().convert("RGB").convert("RGBA"))
 
 
