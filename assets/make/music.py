@@ -132,6 +132,13 @@ def game():
                     f = midi_hz(root + 12 + iv_k)
                     loop.add(t0 + (k + 0.5) * beat, audio.pluck(f, beat * 0.3, 0.5, 1.3),
                              0.35 if j % 2 else -0.35, 0.55)
+            if s == 2:
+                # Second time through A: a sparkling sixteenth-note arpeggio on top.
+                tones = [root + 24 + k for k in iv] + [root + 36]
+                for k in range(16):
+                    m = tones[(k if (k // 4) % 2 == 0 else 3 - k % 4) % len(tones)]
+                    loop.add(t0 + k * beat / 4, audio.bell(midi_hz(m), beat * 0.2, 0.5),
+                             0.45 if k % 2 else 0.25, 0.5)
             if tag == "C":
                 for iv_k in iv:
                     loop.add(t0, audio.pad(midi_hz(root + 12 + iv_k), 4 * beat * 0.98), 0.0, 0.7)
