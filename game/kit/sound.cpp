@@ -60,14 +60,14 @@ void CloseDevice(SoundState& state) {
 }
 
 // Without a device, plays keep time by the tick count (headless runs are
-// advanced by the driver instead). A device that went away mid-run leaves
-// the plays to the same clock.
+// advanced by the driver instead). When the device goes away mid-run (a
+// headset unplugged), the plays under way carry on silently by the same clock.
 void CatchUp() {
   SoundState& state = State();
   if (!state.started) return;
   if (state.device && SDL_GetAudioDeviceStatus(state.device) == SDL_AUDIO_STOPPED) {
     CloseDevice(state);
-    MixerClear(state.mixer);
+    std::lock_guard guard(state.mixer.lock);
     state.mixer.silent = true;
     state.lastTick = NowTick();
   }
