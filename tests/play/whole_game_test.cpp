@@ -38,10 +38,9 @@ int64_t LevelUpScore(int level) {
   return kTable[level - 1];
 }
 
-// Plays a plan of answers, then leaves the clock to run out. Wrong answers are
-// given only while the main clock shows more than 6 s, so that the game ends
-// by time, not by the penalty.
-Outcome PlayScriptedGame(GameScene& scene) {
+// Plays a plan of answers, then leaves the clock to run out. With the fixture
+// pictures it also reads the HUD back after every answer.
+Outcome PlayScriptedGame(GameScene& scene, bool readHud) {
   Outcome outcome;
   const Kind plan[] = {Kind::FastRight, Kind::SlowRight, Kind::FastWrong,
                        Kind::FastRight, Kind::FastRight, Kind::SlowWrong,
@@ -54,17 +53,15 @@ Outcome PlayScriptedGame(GameScene& scene) {
   bool first = true;
   for (Kind planned : plan) {
     if (!driver.WaitForNewPuzzle()) break;
-    HudReading hud = ReadHud(KitHeadlessFramePixels());
-    if (first) {
-      EXPECT_EQ(hud.remainingTime, 15000);
-      first = false;
+    if (first && readHud) {
+      EXPECT_EQ(ReadHud(KitHeadlessFramePixels()).remainingTime, 15000);
     }
+    first = false;
     uint32_t made = driver.elapsed();
     outcome.boards.push_back(scene.board);
     uint32_t bonus = level <= 5 ? 2000 : 3000;
     bool right = planned == Kind::FastRight || planned == Kind::SlowRight;
     bool fast = planned == Kind::FastRight || planned == Kind::FastWrong;
-    if (!right && hud.remainingTime <= 6000) right = true;
 
     std::vector<LatticePoint> cut;
     if (!FindCut(scene.board, right, cut)) {
@@ -89,7 +86,9 @@ Outcome PlayScriptedGame(GameScene& scene) {
     if (outcome.expected > 999999) outcome.expected = 999999;
     while (outcome.expected >= LevelUpScore(level)) ++level;
     (right ? outcome.rightAnswers : outcome.wrongAnswers) += 1;
-    EXPECT_EQ(ReadHud(KitHeadlessFramePixels()).score, outcome.expected);
+    if (readHud) {
+      EXPECT_EQ(ReadHud(KitHeadlessFramePixels()).score, outcome.expected);
+    }
   }
   while (driver.Step()) {
   }
@@ -101,28 +100,37 @@ Outcome PlayScriptedGame(GameScene& scene) {
 }
 
 TEST(WholeGame, AScriptedPlayerScoresThePointsOfItsOwnAnswersAcrossTheTickWrap) {
+  struct Case {
+    uint32_t startTick;
+    Assets assets;
+  };
   std::vector<Outcome> outcomes;
-  for (uint32_t startTick : {100000u, 0xFFFFFFFFu - 12000u}) {
-    SCOPED_TRACE(startTick);
-    PlayHarness harness(KitHeadlessConfig{startTick, kFrame});
+  for (const Case& c : std::vector<Case>{{100000u, Assets::Fixture},
+                                         {0xFFFFFFFFu - 12000u, Assets::Fixture},
+                                         {100000u, Assets::Delivered}}) {
+    SCOPED_TRACE(testing::Message() << c.startTick
+                                    << (c.assets == Assets::Fixture ? " fixture" : " delivered"));
+    PlayHarness harness(KitHeadlessConfig{c.startTick, kFrame}, c.assets);
     ASSERT_TRUE(harness.Load());
     SeedRandom(2024);
-    outcomes.push_back(PlayScriptedGame(harness.scene));
+    outcomes.push_back(PlayScriptedGame(harness.scene, c.assets == Assets::Fixture));
     const Outcome& outcome = outcomes.back();
     EXPECT_EQ(outcome.result, outcome.expected);
     EXPECT_GE(outcome.rightAnswers, 4);
     EXPECT_GE(outcome.wrongAnswers, 1);
     EXPECT_GT(outcome.duration, 15000u);
-    if (startTick > 0xF0000000u) {
-      EXPECT_LT(KitHeadlessTick(), startTick);   // it did wrap
+    if (c.startTick > 0xF0000000u) {
+      EXPECT_LT(KitHeadlessTick(), c.startTick);   // it did wrap
     }
   }
-  // Only differences of ticks count: the wrap changes nothing.
-  ASSERT_EQ(outcomes.size(), 2u);
-  EXPECT_EQ(outcomes[1].result, outcomes[0].result);
-  EXPECT_EQ(outcomes[1].duration, outcomes[0].duration);
-  EXPECT_EQ(outcomes[1].frames, outcomes[0].frames);
-  EXPECT_EQ(outcomes[1].boards, outcomes[0].boards);
+  // Only differences of ticks count, so the wrap changes nothing; nor do the pictures.
+  ASSERT_EQ(outcomes.size(), 3u);
+  for (size_t i = 1; i < outcomes.size(); ++i) {
+    EXPECT_EQ(outcomes[i].result, outcomes[0].result);
+    EXPECT_EQ(outcomes[i].duration, outcomes[0].duration);
+    EXPECT_EQ(outcomes[i].frames, outcomes[0].frames);
+    EXPECT_EQ(outcomes[i].boards, outcomes[0].boards);
+  }
 }
 
 TEST(WholeGame, GoldenFrameOfACutInProgress) {
