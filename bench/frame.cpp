@@ -4,7 +4,8 @@
 // headless driver. Beside it, in the same rounds: the memory floor (the clear
 // and the two full-screen copies every frame must make: the background onto
 // the back buffer, the back buffer to the present path) and the same frame
-// drawn by SDL2's own software renderer into a surface.
+// drawn by SDL2's own software renderer into a surface. Times are the thread's
+// CPU time, so other processes on a loaded machine do not count.
 #include <SDL.h>
 
 #include <cstdio>
@@ -71,6 +72,30 @@ struct KitFrame {
     return true;
   }
 
+  // The same frame with each part timed, to see where the time goes.
+  static constexpr int kParts = 7;
+  static constexpr const char* kPartNames[kParts] = {"clear", "background", "board", "cut",
+                                                     "points", "hud", "present"};
+  void TimedFrame(double* parts) {
+    double t[kParts + 1];
+    t[0] = bench::ThreadCpuMicroseconds();
+    KitClearScreen();
+    t[1] = bench::ThreadCpuMicroseconds();
+    KitDrawImage(0, 0, scene.background, 0);
+    t[2] = bench::ThreadCpuMicroseconds();
+    DrawBoard(scene);
+    t[3] = bench::ThreadCpuMicroseconds();
+    DrawCut(state.cutPath);
+    t[4] = bench::ThreadCpuMicroseconds();
+    DrawPathPoints(scene, state.cutPath);
+    t[5] = bench::ThreadCpuMicroseconds();
+    DrawHud(scene, state);
+    t[6] = bench::ThreadCpuMicroseconds();
+    KitPresentFrame();
+    t[7] = bench::ThreadCpuMicroseconds();
+    for (int i = 0; i < kParts; ++i) parts[i] = t[i + 1] - t[i];
+  }
+
   // What RunGame does for one frame besides its logic: the frame pump's clear
   // and present around the game's drawing.
   void Frame() {
@@ -114,7 +139,6 @@ struct SdlFrame {
   SDL_Texture* digits = nullptr;
   SDL_Texture* fairies = nullptr;
   std::vector<uint32_t> presented = std::vector<uint32_t>(kPixels);
-  uint32_t tick = 0;
 
   SDL_Texture* Texture(const char* file, bool blend) {
     int width = 0, height = 0;
@@ -169,7 +193,6 @@ struct SdlFrame {
   }
 
   void Frame() {
-    tick += 16;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, background, nullptr, nullptr);
@@ -195,9 +218,9 @@ struct SdlFrame {
     }
     Number(185, 205, 4, 2);
     Number(45, 380, 345, 6);
-    int row = int((tick / 800) % 2);
-    Copy(fairies, 0, 300 * row, 300, 300, 0, 430);
-    Copy(fairies, 300, 300 * row, 300, 300, 900, 430);
+    // The idle pose the kit's frame shows: a second into the phase.
+    Copy(fairies, 0, 300, 300, 300, 0, 430);
+    Copy(fairies, 300, 300, 300, 300, 900, 430);
     Number(1025, 115, 1, 2);
     Copy(digits, 30 * 5, 0, 30, 50, 1091, 115);
     Number(993, 230, 9, 3);
@@ -211,16 +234,19 @@ struct SdlFrame {
 
 template <typename Frame>
 double MicrosecondsPerFrame(Frame& frame, int frames) {
-  double start = bench::NowMicroseconds();
+  double start = bench::ThreadCpuMicroseconds();
   for (int i = 0; i < frames; ++i) frame.Frame();
-  return (bench::NowMicroseconds() - start) / frames;
+  return (bench::ThreadCpuMicroseconds() - start) / frames;
 }
 
 }  // namespace
 
+// bench_frame [ROUNDS] [FRAMES] [kit]: "kit" draws only the kit's frame, for
+// a profiler.
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
   int frames = argc > 2 ? std::atoi(argv[2]) : 60;
+  bool kitOnly = argc > 3 && std::string(argv[3]) == "kit";
 
   HeadlessSession session;
   TempPlayerDir dir;
@@ -235,6 +261,11 @@ int main(int argc, char** argv) {
   if (!sdl.Load()) {
     std::fprintf(stderr, "bench_frame: SDL software renderer: %s\n", SDL_GetError());
     return 1;
+  }
+
+  if (kitOnly) {
+    for (int round = 0; round < rounds; ++round) MicrosecondsPerFrame(kit, frames);
+    return 0;
   }
 
   // Warm caches and page in every buffer before timing.
@@ -269,7 +300,19 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Where the kit's frame spends its time.
+  std::vector<double> partTimes[KitFrame::kParts];
+  for (int i = 0; i < rounds * frames; ++i) {
+    double parts[KitFrame::kParts];
+    kit.TimedFrame(parts);
+    for (int p = 0; p < KitFrame::kParts; ++p) partTimes[p].push_back(parts[p]);
+  }
+
   bench::Report("frame.kit", bench::Median(kitTimes), "us/frame");
+  for (int p = 0; p < KitFrame::kParts; ++p) {
+    bench::Report(std::string("frame.kit.") + KitFrame::kPartNames[p], bench::Median(partTimes[p]),
+                  "us");
+  }
   bench::Report("frame.floor", bench::Median(floorTimes), "us/frame");
   bench::Report("frame.sdl_software", bench::Median(sdlTimes), "us/frame");
   bench::Report("frame.kit_over_floor", bench::Median(kitOverFloor), "x");

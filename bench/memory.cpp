@@ -2,6 +2,7 @@
 // delivered assets, the title, a game, the high-score table and the title
 // again, under the headless driver. One session per process, so the peak is
 // this session's alone; tools/bench.sh runs it several times.
+#include <algorithm>
 #include <cstdio>
 
 #include "bench_util.h"
@@ -26,6 +27,8 @@ int main() {
     std::fprintf(stderr, "bench_memory: %s\n", record.fault.c_str());
     return 1;
   }
-  bench::Report("memory.peak_resident", bench::PeakResidentKib() / 1024.0, "MiB");
+  // The kernel updates the high-water mark lazily; the figure now may be newer.
+  long peak = std::max(bench::PeakResidentKib(), bench::ResidentKib());
+  bench::Report("memory.peak_resident", peak / 1024.0, "MiB");
   return 0;
 }

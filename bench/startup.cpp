@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +57,32 @@ size_t ThreadCount() {
     ++count;
   }
   return count;
+}
+
+// CPU time of every thread but the main one, in microseconds each.
+std::vector<double> OtherThreadsCpu() {
+  std::vector<double> times;
+  std::error_code error;
+  long ticks = sysconf(_SC_CLK_TCK);
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+       !error && it != std::filesystem::directory_iterator(); ++it) {
+    if (it->path().filename() == std::to_string(getpid())) continue;
+    std::ifstream stat(it->path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the command name, which is in parentheses.
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+      if (i == 14) utime = std::atof(field.c_str());
+      if (i == 15) stime = std::atof(field.c_str());
+    }
+    times.push_back((utime + stime) * 1e6 / double(ticks));
+  }
+  return times;
 }
 
 // A title frame fills the screen; the loading screens are black above the bar.
@@ -102,11 +130,20 @@ int Child(bool realTime, double forkedAt) {
   if (!LoadGameScene(game)) return 1;
   double t4 = MonotonicMicroseconds();
   double cpuLoading = CpuMicroseconds() - cpuBefore;
+  // The loaders' workers: how many did work, and how much.
+  std::vector<double> workers = OtherThreadsCpu();
+  int busyWorkers = 0;
+  double workerCpu = 0;
+  for (double time : workers) {
+    busyWorkers += time >= 20000;
+    workerCpu += time;
+  }
   RunTitleScene(title);
   if (!titleShown) return 1;
   std::printf("init %.1f\ntitle_loader %.1f\ntable_loader %.1f\ngame_loader %.1f\n", t1 - t0,
               t2 - t1, t3 - t2, t4 - t3);
   std::printf("loading_cores %.3f\nthreads %zu\n", cpuLoading / (t4 - t1), maxThreads);
+  std::printf("busy_workers %d\nworker_cpu %.1f\n", busyWorkers, workerCpu);
   std::fflush(stdout);
   KitHeadlessOnPresent(nullptr);
   ReleaseGameScene(game);
@@ -161,7 +198,8 @@ int main(int argc, char** argv) {
   dir.StageDeliveredAssets();
 
   const char* names[] = {"exec", "init", "title_loader", "table_loader", "game_loader",
-                         "first_title_frame", "loading_cores", "threads"};
+                         "first_title_frame", "worker_cpu", "loading_cores", "threads",
+                         "busy_workers"};
   for (bool realTime : {false, true}) {
     std::map<std::string, std::vector<double>> runs;
     for (int round = 0; round < rounds; ++round) {
@@ -176,13 +214,15 @@ int main(int argc, char** argv) {
     double total = bench::Median(runs["first_title_frame"]);
     for (const char* name : names) {
       double median = bench::Median(runs[name]);
-      bool isTime = std::strcmp(name, "loading_cores") != 0 && std::strcmp(name, "threads") != 0;
-      if (isTime) {
-        bench::Report(prefix + name, median / 1000, "ms");
-      } else {
-        bench::Report(prefix + name, median, std::strcmp(name, "threads") == 0 ? "threads" : "cores");
-      }
-      if (isTime && std::strcmp(name, "first_title_frame") != 0 && total > 0) {
+      std::string unit = std::strcmp(name, "loading_cores") == 0 ? "cores (CPU time / wall time)"
+                         : std::strcmp(name, "threads") == 0 ? "threads at most"
+                         : std::strcmp(name, "busy_workers") == 0 ? "workers with 20 ms of CPU or more"
+                                                                  : "ms";
+      bool isTime = unit == "ms";
+      bench::Report(prefix + name, isTime ? median / 1000 : median, unit.c_str());
+      bool share = isTime && std::strcmp(name, "first_title_frame") != 0 &&
+                   std::strcmp(name, "worker_cpu") != 0;
+      if (share && total > 0) {
         bench::Report(prefix + name + "_share", 100 * median / total, "%");
       }
     }

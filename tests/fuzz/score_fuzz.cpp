@@ -2,6 +2,7 @@
 // bounds; a file of ten entries or more reads as its first forty bytes
 // unmasked, a shorter one is refused, and a table read back after a rewrite is
 // the table that was written.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,16 +18,31 @@
 
 namespace {
 
-// The score file is always ./score.dat: the fuzzer works in a folder of its own.
-void EnterFuzzFolder() {
-  static const bool entered = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/varnock-score-fuzz-XXXXXX";
-    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) std::abort();
-    return true;
-  }();
-  (void)entered;
-}
+// The score file is always ./score.dat: each input is tried in a folder of
+// its own, and the fuzzer's working folder is restored afterwards, since
+// libFuzzer reads and writes its corpus through relative paths.
+class InFuzzFolder {
+ public:
+  InFuzzFolder() {
+    static const int folder = [] {
+      const char* base = std::getenv("TMPDIR");
+      std::string pattern = std::string(base && *base ? base : "/tmp") + "/varnock-score-fuzz-XXXXXX";
+      if (!mkdtemp(pattern.data())) std::abort();
+      return open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }();
+    home_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0 || home_ < 0 || fchdir(folder) != 0) std::abort();
+  }
+  ~InFuzzFolder() {
+    if (fchdir(home_) != 0) std::abort();
+    close(home_);
+  }
+  InFuzzFolder(const InFuzzFolder&) = delete;
+  InFuzzFolder& operator=(const InFuzzFolder&) = delete;
+
+ private:
+  int home_ = -1;
+};
 
 int32_t Entry(const uint8_t* bytes) {
   uint32_t raw = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
@@ -37,7 +53,7 @@ int32_t Entry(const uint8_t* bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  EnterFuzzFolder();
+  InFuzzFolder inFolder;
   FILE* file = std::fopen("score.dat", "wb");
   if (!file) std::abort();
   if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
