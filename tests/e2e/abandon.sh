@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The real game under Xvfb, played with xdotool in a fresh player's folder:
+# title -> start -> a few clicks on the board and a confirm -> Escape in the
+# middle of the game. Escape abandons the game and ends the program: exit code
+# 0, no error box, and score.dat exactly as delivered (an abandoned game has no
+# score to enter).
+. "$(dirname "$0")/lib.sh"
+
+game="$VARNOCK_BUILD_DIR/varnock"
+[ -x "$game" ] || fail "$game is missing"
+command -v convert >/dev/null || fail "ImageMagick is missing"
+
+start_xvfb 1600x1000x24
+make_scratch
+player="$E2E_SCRATCH/player"
+mkdir -p "$player"
+for folder in img se bgm; do
+  ln -s "$VARNOCK_SOURCE_DIR/assets/$folder" "$player/$folder"
+done
+cp "$VARNOCK_SOURCE_DIR/assets/score.dat" "$player/score.dat"
+delivered=$(od -An -v -tx1 "$player/score.dat")
+
+to_rgb() { convert "$1" -alpha off -depth 8 "rgb:$2"; }
+pixel() { od -An -v -tu1 -j $((($2 + 1200 * $3) * 3)) -N 3 "$1" | tr -s ' '; }
+to_rgb "$VARNOCK_SOURCE_DIR/tests/title/golden/title_rest.png" "$E2E_SCRATCH/title.rgb"
+# Points of the title at rest that neither the fairies nor the menu cover.
+title_points=(340,660 860,662 50,50 300,250 700,150 620,560 1150,60)
+
+cd "$player"
+"$game" >"$E2E_SCRATCH/game.log" 2>&1 &
+gamePid=$!
+on_exit "kill $gamePid 2>/dev/null"
+wait_for_window Varnock 30 >/dev/null || fail "the game shows no window"
+game_window() { xdotool search --onlyvisible --name '^Varnock$' 2>/dev/null | head -n 1; }
+
+shows_title() {
+  local point window
+  window=$(game_window)
+  [ -n "$window" ] || return 1
+  rm -f "$E2E_SCRATCH/now.rgb"
+  timeout 20 import -window "$window" -depth 8 "rgb:$E2E_SCRATCH/now.rgb" 2>/dev/null || return 1
+  for point in "${title_points[@]}"; do
+    [ "$(pixel "$E2E_SCRATCH/now.rgb" "${point%,*}" "${point#*,}")" = \
+      "$(pixel "$E2E_SCRATCH/title.rgb" "${point%,*}" "${point#*,}")" ] || return 1
+  done
+}
+
+click_at() {
+  xdotool mousemove --window "$(game_window)" "$1" "$2"
+  xdotool mousedown 1
+  sleep 0.15
+  xdotool mouseup 1
+  sleep 0.1
+}
+
+press() {
+  xdotool windowfocus --sync "$(game_window)" 2>/dev/null || true
+  xdotool keydown "$1"
+  sleep 0.15
+  xdotool keyup "$1"
+}
+
+start=$SECONDS
+until shows_title; do
+  kill -0 "$gamePid" 2>/dev/null || fail "the game ended before the title"
+  ((SECONDS - start < 30)) || fail "no title after 30 s"
+  sleep 0.2
+done
+click_at 440 650   # start
+sleep 3
+shows_title && fail "the start item did not start a game"
+kill -0 "$gamePid" 2>/dev/null || fail "the game ended after start"
+
+# Down lattice column 3 from the top edge: each click extends the cut along a
+# groove wherever the puzzle has blocks, and the confirm judges it if it cuts.
+for row in 0 1 2 3 4 5 6; do click_at 600 $((100 + 100 * row)); done
+press z
+sleep 1
+kill -0 "$gamePid" 2>/dev/null || fail "the game ended after the confirm"
+press Escape
+wait_for_exit "$gamePid" 10 || fail "Escape during the game did not end the program"
+status=0
+wait "$gamePid" || status=$?
+[ "$status" -eq 0 ] || fail "the game ended with $status"
+
+if grep -q "エラー" "$E2E_SCRATCH/game.log"; then
+  fail "the game showed an error box: $(cat "$E2E_SCRATCH/game.log")"
+fi
+[ "$(od -An -v -tx1 score.dat)" = "$delivered" ] || fail "an abandoned game changed score.dat"
+leftovers=$(ls -A | grep -v -x -e img -e se -e bgm -e score.dat || true)
+[ -z "$leftovers" ] || fail "the player's folder holds more: $leftovers"
+echo "abandon: title, start, clicks and a confirm, Escape; score.dat unchanged"
