@@ -2,8 +2,6 @@
 // between the SDL back end and the headless driver.
 #include <time.h>
 
-#include <algorithm>
-
 #include "kit/headless.h"
 #include "kit/kit.h"
 #include "kit/kit_core.h"
@@ -83,7 +81,7 @@ int KitChangeWindowMode(int windowed) {
 
 int KitInit() {
   if (kit::Running()) return -1;
-  KitClearScreen();
+  kit::ClearBackBuffer();
   bool headless = kit::Headless();
   bool ok = headless ? kit::headless::Init() : kit::sdl::Init(kit::CurrentSettings());
   if (!ok) return -1;
@@ -115,8 +113,7 @@ int KitEnd() {
   kit::running = false;
   kit::CurrentSettings() = {};
   kit::InputReset();
-  uint32_t* back = kit::BackBuffer();
-  std::fill(back, back + size_t(kit::kScreenWidth) * kit::kScreenHeight, 0xFF000000u);
+  kit::ClearBackBuffer();
   return 0;
 }
 

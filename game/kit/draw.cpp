@@ -30,6 +30,11 @@ uint32_t* BackBuffer() {
   return pixels.data();
 }
 
+void ClearBackBuffer() {
+  uint32_t* back = BackBuffer();
+  std::fill(back, back + size_t(kScreenWidth) * kScreenHeight, 0xFF000000u);
+}
+
 }  // namespace kit
 
 KitColour KitMakeColour(int red, int green, int blue) {
@@ -39,8 +44,7 @@ KitColour KitMakeColour(int red, int green, int blue) {
 
 int KitClearScreen() {
   if (kit::Headless() && kit::ClearFails()) return -1;
-  uint32_t* back = kit::BackBuffer();
-  std::fill(back, back + size_t(kit::kScreenWidth) * kit::kScreenHeight, 0xFF000000u);
+  kit::ClearBackBuffer();
   return 0;
 }
 

@@ -40,7 +40,7 @@ void ApplyColourKey(Pixels& pixels, ColourKey key);
 // Set-up values and run state of the kit session (game thread only).
 struct Settings {
   int iconId = 0;
-  std::string title = "Varnock";
+  std::string title;
   bool allowSecondInstance = true;
   bool runWhileInactive = false;
   bool windowed = true;
@@ -48,6 +48,7 @@ struct Settings {
 Settings& CurrentSettings();
 bool Running();   // between a successful KitInit and KitEnd
 uint32_t* BackBuffer();
+void ClearBackBuffer();
 
 // The image registry (game/kit/images.cpp).
 void ImagesReset();                 // forgets every image
@@ -58,7 +59,8 @@ bool ImageRelease(int32_t handle);
 // Background loaders (game/kit/loader.cpp).
 void WaitForLoadJobs();
 bool LoadJobsInFlight();
-void StopLoaders();                 // waits, then ends the worker threads
+void StopLoaders();                 // waits, ends the worker threads, and starts
+                                    // handles and the async flag afresh
 
 // Input state shared by both back ends (game/kit/input.cpp). "Physical" is
 // what the devices report; a synthetic release masks a held key or button
