@@ -115,6 +115,36 @@ bool Request(const char* path, const SheetLayout& layout, int32_t* out) {
   return true;
 }
 
+// Draws one row with transparency: runs of opaque pixels are copied whole,
+// runs of transparent ones skipped, and the rest blended with exact integer
+// rounding, the same on every machine.
+void BlendRow(const uint32_t* source, uint32_t* target, int count) {
+  int i = 0;
+  while (i < count) {
+    uint32_t alpha = source[i] >> 24;
+    if (alpha == 255) {
+      int end = i + 1;
+      while (end < count && source[end] >> 24 == 255) ++end;
+      std::copy(source + i, source + end, target + i);
+      i = end;
+    } else if (alpha == 0) {
+      ++i;
+      while (i < count && source[i] >> 24 == 0) ++i;
+    } else {
+      uint32_t s = source[i];
+      uint32_t d = target[i];
+      uint32_t out = 0xFF000000u;
+      for (int shift = 0; shift < 24; shift += 8) {
+        uint32_t sc = (s >> shift) & 0xFF;
+        uint32_t dc = (d >> shift) & 0xFF;
+        out |= ((sc * alpha + dc * (255 - alpha) + 127) / 255) << shift;
+      }
+      target[i] = out;
+      ++i;
+    }
+  }
+}
+
 // A copy of a loaded entry, or false for a pending or unknown handle.
 bool LoadedEntry(int32_t handle, ImageEntry& entry) {
   Registry& registry = Images();
@@ -210,38 +240,24 @@ int KitDrawImage(int x, int y, int32_t handle, int transparent) {
   if (!kit::LoadedEntry(handle, entry)) {
     return kit::ImageOwns(handle) ? 0 : -1;   // a pending image draws nothing
   }
-  // Clip the image's rectangle against the back buffer.
-  int left = std::max(0, -x);
-  int top = std::max(0, -y);
-  int right = std::min(entry.width, kit::kScreenWidth - x);
-  int bottom = std::min(entry.height, kit::kScreenHeight - y);
+  // Clip the image's rectangle against the back buffer (in 64 bits, so that
+  // no position overflows).
+  int64_t left = std::max<int64_t>(0, -int64_t{x});
+  int64_t top = std::max<int64_t>(0, -int64_t{y});
+  int64_t right = std::min<int64_t>(entry.width, kit::kScreenWidth - int64_t{x});
+  int64_t bottom = std::min<int64_t>(entry.height, kit::kScreenHeight - int64_t{y});
   if (left >= right || top >= bottom) return 0;
   uint32_t* back = kit::BackBuffer();
   const kit::Pixels& pixels = *entry.pixels;
-  for (int row = top; row < bottom; ++row) {
+  const int count = int(right - left);
+  for (int64_t row = top; row < bottom; ++row) {
     const uint32_t* source =
         pixels.argb.data() + size_t(entry.y + row) * pixels.width + entry.x + left;
     uint32_t* target = back + size_t(y + row) * kit::kScreenWidth + x + left;
     if (!transparent) {
-      for (int i = 0; i < right - left; ++i) target[i] = source[i] | 0xFF000000u;
-      continue;
-    }
-    for (int i = 0; i < right - left; ++i) {
-      uint32_t s = source[i];
-      uint32_t alpha = s >> 24;
-      if (alpha == 255) {
-        target[i] = s;
-      } else if (alpha != 0) {
-        // Exact integer blend: every channel rounded the same way everywhere.
-        uint32_t d = target[i];
-        uint32_t out = 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-          uint32_t sc = (s >> shift) & 0xFF;
-          uint32_t dc = (d >> shift) & 0xFF;
-          out |= ((sc * alpha + dc * (255 - alpha) + 127) / 255) << shift;
-        }
-        target[i] = out;
-      }
+      for (int i = 0; i < count; ++i) target[i] = source[i] | 0xFF000000u;
+    } else {
+      kit::BlendRow(source, target, count);
     }
   }
   return 0;
