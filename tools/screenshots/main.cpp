@@ -284,6 +284,8 @@ int Shoot(const fs::path& out) {
   }
 
   // No more answers: the clock runs out and the score goes into the table.
+  // Longer frames only make the wait shorter.
+  KitHeadlessSetFrameTime(200);
   while (phase != Phase::Table && driver.Step()) {
   }
   driver.Steps(3);
