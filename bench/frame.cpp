@@ -241,12 +241,12 @@ double MicrosecondsPerFrame(Frame& frame, int frames) {
 
 }  // namespace
 
-// bench_frame [ROUNDS] [FRAMES] [kit]: "kit" draws only the kit's frame, for
-// a profiler.
+// bench_frame [ROUNDS] [FRAMES] [kit|floor|sdl]: with a third argument, only
+// that frame is drawn, for a profiler or an instruction counter.
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
   int frames = argc > 2 ? std::atoi(argv[2]) : 60;
-  bool kitOnly = argc > 3 && std::string(argv[3]) == "kit";
+  std::string only = argc > 3 ? argv[3] : "";
 
   HeadlessSession session;
   TempPlayerDir dir;
@@ -263,8 +263,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  if (kitOnly) {
-    for (int round = 0; round < rounds; ++round) MicrosecondsPerFrame(kit, frames);
+  if (!only.empty()) {
+    for (int round = 0; round < rounds; ++round) {
+      if (only == "kit") MicrosecondsPerFrame(kit, frames);
+      if (only == "floor") MicrosecondsPerFrame(floor, frames);
+      if (only == "sdl") MicrosecondsPerFrame(sdl, frames);
+    }
     return 0;
   }
 

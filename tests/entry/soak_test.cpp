@@ -18,7 +18,7 @@ TEST(Soak, TwentyGamesWithTheTableAndTheTitleBetween) {
   dir.StageDeliveredAssets();
   KitHeadlessConfig config;
   config.startTick = 0xFFFFFFFFu - 40000u;   // the tick count wraps in the first games
-  config.frameMs = 50;
+  config.frameMs = 100;   // long frames keep twenty games short; the logic runs on ticks
   HeadlessSession headless(config);
   soak::Session session;
   ASSERT_TRUE(session.Start(20));
