@@ -14,7 +14,8 @@
 
 int main(int argc, char** argv) {
   int games = argc > 1 ? std::atoi(argv[1]) : 1000;
-  uint32_t frameMs = argc > 2 ? static_cast<uint32_t>(std::atoi(argv[2])) : 50;
+  // Long virtual frames keep the run short; the game logic runs on ticks.
+  uint32_t frameMs = argc > 2 ? static_cast<uint32_t>(std::atoi(argv[2])) : 100;
 
   TempPlayerDir dir;
   dir.StageDeliveredAssets();
