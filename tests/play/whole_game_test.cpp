@@ -156,20 +156,7 @@ TEST(WholeGame, GoldenFrameOfACutInProgress) {
 
   const uint32_t* frame = KitHeadlessFramePixels();
   std::vector<uint32_t> pixels(frame, frame + 1200 * 800);
-  const fs::path golden = SourcePath("tests/play/golden/game_cut.png");
-  if (std::getenv("VARNOCK_UPDATE_GOLDEN")) {
-    fs::create_directories(golden.parent_path());
-    ASSERT_TRUE(WriteArgbPng(golden, 1200, 800, pixels));
-  }
-  int width = 0, height = 0;
-  std::vector<uint32_t> expected;
-  ASSERT_TRUE(ReadArgbPng(golden, width, height, expected))
-      << "no golden frame; run with VARNOCK_UPDATE_GOLDEN=1 and look at it";
-  ASSERT_EQ(width, 1200);
-  ASSERT_EQ(height, 800);
-  size_t differing = 0;
-  for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != expected[i];
-  EXPECT_EQ(differing, 0u);
+  ExpectMatchesGoldenFrame(pixels, "tests/play/golden/game_cut.png");
 }
 
 }  // namespace

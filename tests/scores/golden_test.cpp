@@ -15,41 +15,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr int kWidth = 1200;
-constexpr int kHeight = 800;
-
-void CompareWithGolden(const std::vector<uint32_t>& frame, const char* name) {
-  fs::path golden = SourcePath(std::string("tests/scores/golden/") + name);
-  if (std::getenv("VARNOCK_UPDATE_GOLDEN")) {
-    fs::create_directories(golden.parent_path());
-    ASSERT_TRUE(WriteArgbPng(golden, kWidth, kHeight, frame));
-    GTEST_SKIP() << "rewrote " << golden;
-  }
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> expected;
-  ASSERT_TRUE(ReadArgbPng(golden, width, height, expected)) << golden;
-  ASSERT_EQ(width, kWidth);
-  ASSERT_EQ(height, kHeight);
-  size_t differing = 0;
-  size_t first = frame.size();
-  for (size_t i = 0; i < frame.size(); ++i) {
-    if (frame[i] != expected[i]) {
-      if (differing++ == 0) first = i;
-    }
-  }
-  if (differing > 0) {
-    fs::path actual = fs::path(VARNOCK_BINARY_DIR) / "golden-actual" / name;
-    fs::create_directories(actual.parent_path());
-    WriteArgbPng(actual, kWidth, kHeight, frame);
-    ADD_FAILURE() << differing << " pixels differ, the first at (" << first % kWidth << ", "
-                  << first / kWidth << "); this frame is in " << actual;
-  }
-}
-
-}  // namespace
 
 TEST(HiScoreGolden, Table) {
   TempPlayerDir dir;
@@ -75,7 +40,7 @@ TEST(HiScoreGolden, Table) {
     // The first pump shows the loading screen's last frame, the second the table.
     if (present == start + 2) {
       const uint32_t* pixels = KitHeadlessFramePixels();
-      frame.assign(pixels, pixels + size_t(kWidth) * kHeight);
+      frame.assign(pixels, pixels + size_t(1200) * 800);
       KitHeadlessSetButtons(kKitMouseLeft);
     }
   });
@@ -83,5 +48,5 @@ TEST(HiScoreGolden, Table) {
   KitHeadlessOnPresent(nullptr);
   EXPECT_TRUE(KitHeadlessMessageBoxes().empty());
   ASSERT_FALSE(frame.empty());
-  CompareWithGolden(frame, "hiscore_table.png");
+  ExpectMatchesGoldenFrame(frame, "tests/scores/golden/hiscore_table.png");
 }

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "kit/kit.h"
 
 namespace fs = std::filesystem;
@@ -75,4 +77,35 @@ bool ReadArgbPng(const fs::path& file, int& width, int& height, std::vector<uint
     return false;
   }
   return true;
+}
+
+void ExpectMatchesGoldenFrame(const std::vector<uint32_t>& frame, const std::string& relative) {
+  constexpr int kWidth = 1200;
+  constexpr int kHeight = 800;
+  ASSERT_EQ(frame.size(), static_cast<size_t>(kWidth) * kHeight);
+  fs::path golden = SourcePath(relative);
+  if (std::getenv("VARNOCK_UPDATE_GOLDEN")) {
+    fs::create_directories(golden.parent_path());
+    ASSERT_TRUE(WriteArgbPng(golden, kWidth, kHeight, frame));
+    GTEST_SKIP() << "rewrote " << golden;
+  }
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> expected;
+  ASSERT_TRUE(ReadArgbPng(golden, width, height, expected))
+      << "no golden frame " << golden << "; run with VARNOCK_UPDATE_GOLDEN=1 and look at it";
+  ASSERT_EQ(width, kWidth);
+  ASSERT_EQ(height, kHeight);
+  size_t differing = 0;
+  size_t first = frame.size();
+  for (size_t i = 0; i < frame.size(); ++i) {
+    if (frame[i] != expected[i] && differing++ == 0) first = i;
+  }
+  if (differing > 0) {
+    fs::path actual = fs::path(VARNOCK_BINARY_DIR) / "golden-actual" / golden.filename();
+    fs::create_directories(actual.parent_path());
+    WriteArgbPng(actual, kWidth, kHeight, frame);
+    ADD_FAILURE() << differing << " pixels differ from " << relative << ", the first at ("
+                  << first % kWidth << ", " << first / kWidth << "); this frame is in " << actual;
+  }
 }

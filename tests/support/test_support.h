@@ -49,3 +49,9 @@ bool WriteArgbPng(const std::filesystem::path& file, int width, int height,
 // The PNG's pixels as 0xAARRGGBB, or false when it cannot be read.
 bool ReadArgbPng(const std::filesystem::path& file, int& width, int& height,
                  std::vector<uint32_t>& pixels);
+
+// Compares a 1200 x 800 frame with the golden PNG at `relative` in the source
+// tree, reporting the differing pixels and leaving the frame under the build
+// folder's golden-actual/ for a look. With VARNOCK_UPDATE_GOLDEN set it
+// rewrites the golden picture instead (look at it before committing it).
+void ExpectMatchesGoldenFrame(const std::vector<uint32_t>& frame, const std::string& relative);

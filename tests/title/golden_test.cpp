@@ -14,41 +14,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr int kWidth = 1200;
-constexpr int kHeight = 800;
-
-void CompareWithGolden(const std::vector<uint32_t>& frame, const char* name) {
-  fs::path golden = SourcePath(std::string("tests/title/golden/") + name);
-  if (std::getenv("VARNOCK_UPDATE_GOLDEN")) {
-    fs::create_directories(golden.parent_path());
-    ASSERT_TRUE(WriteArgbPng(golden, kWidth, kHeight, frame));
-    GTEST_SKIP() << "rewrote " << golden;
-  }
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> expected;
-  ASSERT_TRUE(ReadArgbPng(golden, width, height, expected)) << golden;
-  ASSERT_EQ(width, kWidth);
-  ASSERT_EQ(height, kHeight);
-  size_t differing = 0;
-  size_t first = frame.size();
-  for (size_t i = 0; i < frame.size(); ++i) {
-    if (frame[i] != expected[i]) {
-      if (differing++ == 0) first = i;
-    }
-  }
-  if (differing > 0) {
-    fs::path actual = fs::path(VARNOCK_BINARY_DIR) / "golden-actual" / name;
-    fs::create_directories(actual.parent_path());
-    WriteArgbPng(actual, kWidth, kHeight, frame);
-    ADD_FAILURE() << differing << " pixels differ, the first at (" << first % kWidth << ", "
-                  << first / kWidth << "); this frame is in " << actual;
-  }
-}
-
-}  // namespace
 
 TEST(TitleGolden, AtRest) {
   TempPlayerDir dir;
@@ -74,12 +39,12 @@ TEST(TitleGolden, AtRest) {
   KitHeadlessOnPresent([&](uint64_t) {
     if (KitHeadlessTick() - entry == 1000) {
       const uint32_t* pixels = KitHeadlessFramePixels();
-      frame.assign(pixels, pixels + size_t(kWidth) * kHeight);
+      frame.assign(pixels, pixels + size_t(1200) * 800);
       KitHeadlessSetKey(kScanEscape, true);
     }
   });
   EXPECT_EQ(RunTitleScene(scene), -1);
   KitHeadlessOnPresent(nullptr);
   ASSERT_FALSE(frame.empty());
-  CompareWithGolden(frame, "title_rest.png");
+  ExpectMatchesGoldenFrame(frame, "tests/title/golden/title_rest.png");
 }
