@@ -68,16 +68,15 @@ int KitDrawRect(int x1, int y1, int x2, int y2, KitColour colour, int filled) {
 
 // Bresenham from (x1, y1) towards (x2, y2): the first point is drawn, the last
 // one is not (as a chain of lines draws each joint once). Wider lines put a
-// thickness x thickness square at every point.
+// thickness x thickness square at every point (at most 64).
 int KitDrawLine(int x1, int y1, int x2, int y2, KitColour colour, int thickness) {
   colour |= 0xFF000000u;
-  int size = std::max(thickness, 1);
+  int size = std::clamp(thickness, 1, 64);
   int offset = (size - 1) / 2;
-  // Coordinates far outside the screen are limited so the loop stays short.
+  // Coordinates far outside the screen are refused so the loop stays short.
   constexpr int kFar = 1 << 16;
-  if (std::abs(x1) > kFar || std::abs(y1) > kFar || std::abs(x2) > kFar || std::abs(y2) > kFar) {
-    return -1;
-  }
+  auto far = [](int value) { return value < -kFar || value > kFar; };
+  if (far(x1) || far(y1) || far(x2) || far(y2)) return -1;
   int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
   int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
   int error = dx + dy;
