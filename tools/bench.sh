@@ -4,15 +4,25 @@
 # title frame, the peak resident memory of a session, the puzzle generator and
 # the title menu's idle CPU. Each figure is a median over repeated runs; the
 # ratios come from the same runs as the figures they compare.
-# Usage: tools/bench.sh [--soak]   (--soak adds the thousand-game soak)
+# Usage: tools/bench.sh [--soak] [--instructions]
+#   --soak          adds the thousand-game soak
+#   --instructions  adds the frames' instruction counts under callgrind, which
+#                   a loaded machine does not disturb (needs valgrind)
 # BUILD_DIR chooses the build folder (default build-release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 soak=0
-[ "${1:-}" = "--soak" ] && soak=1
+instructions=0
+for option in "$@"; do
+  case "$option" in
+    --soak) soak=1 ;;
+    --instructions) instructions=1 ;;
+    *) echo "usage: $0 [--soak] [--instructions]" >&2; exit 2 ;;
+  esac
+done
 build=${BUILD_DIR:-build-release}
 
-bash tools/install-deps.sh
+if [ "$instructions" = 1 ]; then bash tools/install-deps.sh --extra; else bash tools/install-deps.sh; fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOCK_TOOL=OFF -DVARNOCK_BENCH=ON >/dev/null
 cmake --build "$build" --target varnock bench_frame bench_startup bench_memory bench_soak \
   bench_puzzle_generator
@@ -25,6 +35,21 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "== frame (median of 15 rounds of 60 frames)"
 "$build/bench/bench_frame" 15 60
+if [ "$instructions" = 1 ]; then
+  # Instructions per frame: the difference between runs of 50 and 10 frames,
+  # so loading and start-up cancel out.
+  count() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$build/bench/bench_frame" 1 "$1" "$2" 2>&1 |
+      sed -n 's/.*Collected : //p'
+  }
+  declare -A perFrame
+  for kind in kit floor sdl; do
+    perFrame[$kind]=$(( ($(count 50 "$kind") - $(count 10 "$kind")) / 40 ))
+    printf '%-28s %12d %s\n' "frame.$kind.instructions" "${perFrame[$kind]}" "per frame (callgrind)"
+  done
+  awk -v k="${perFrame[kit]}" -v f="${perFrame[floor]}" -v s="${perFrame[sdl]}" 'BEGIN {
+    printf "%-28s %12.2f x\n%-28s %12.2f x\n", "frame.kit_over_floor.instr", k / f, "frame.kit_over_sdl.instr", k / s }'
+fi
 echo
 echo "== start-up to the first title frame (median of 7 fresh processes each)"
 "$build/bench/bench_startup" 7
