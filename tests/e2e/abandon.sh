@@ -12,16 +12,10 @@ command -v convert >/dev/null || fail "ImageMagick is missing"
 
 start_xvfb 1600x1000x24
 make_scratch
-player="$E2E_SCRATCH/player"
-mkdir -p "$player"
-for folder in img se bgm; do
-  ln -s "$VARNOCK_SOURCE_DIR/assets/$folder" "$player/$folder"
-done
-cp "$VARNOCK_SOURCE_DIR/assets/score.dat" "$player/score.dat"
+stage_player
+player="$PLAYER"
 delivered=$(od -An -v -tx1 "$player/score.dat")
 
-to_rgb() { convert "$1" -alpha off -depth 8 "rgb:$2"; }
-pixel() { od -An -v -tu1 -j $((($2 + 1200 * $3) * 3)) -N 3 "$1" | tr -s ' '; }
 to_rgb "$VARNOCK_SOURCE_DIR/tests/title/golden/title_rest.png" "$E2E_SCRATCH/title.rgb"
 # Points of the title at rest that neither the fairies nor the menu cover.
 title_points=(340,660 860,662 50,50 300,250 700,150 620,560 1150,60)

@@ -89,6 +89,23 @@ wait_for_exit() {
   return 1
 }
 
+# A player's folder in the scratch folder (make_scratch first), with the
+# delivered pictures, sounds and score file; sets PLAYER.
+stage_player() {
+  PLAYER="$E2E_SCRATCH/player"
+  mkdir -p "$PLAYER"
+  local folder
+  for folder in img se bgm; do
+    ln -s "$VARNOCK_SOURCE_DIR/assets/$folder" "$PLAYER/$folder"
+  done
+  cp "$VARNOCK_SOURCE_DIR/assets/score.dat" "$PLAYER/score.dat"
+}
+
+# Raw RGB of a picture, for reading single pixels with `pixel`.
+to_rgb() { convert "$1" -alpha off -depth 8 "rgb:$2"; }
+# pixel RGBFILE X Y: the red, green and blue of a 1200-wide picture.
+pixel() { od -An -v -tu1 -j $((($2 + 1200 * $3) * 3)) -N 3 "$1" | tr -s ' '; }
+
 fail() {
   echo "FAIL: $*" >&2
   exit 1

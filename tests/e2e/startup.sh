@@ -13,17 +13,11 @@ command -v convert >/dev/null || fail "ImageMagick is missing"
 
 start_xvfb 1600x1000x24
 make_scratch
-player="$E2E_SCRATCH/player"
+stage_player
+player="$PLAYER"
 shots="${VARNOCK_E2E_SHOTS:-$E2E_SCRATCH/shots}"
-mkdir -p "$player" "$shots"
-for folder in img se bgm; do
-  ln -s "$VARNOCK_SOURCE_DIR/assets/$folder" "$player/$folder"
-done
-cp "$VARNOCK_SOURCE_DIR/assets/score.dat" "$player/score.dat"
+mkdir -p "$shots"
 
-# Raw RGB of a 1200 x 800 picture, for reading single pixels.
-to_rgb() { convert "$1" -alpha off -depth 8 "rgb:$2"; }
-pixel() { od -An -v -tu1 -j $((($2 + 1200 * $3) * 3)) -N 3 "$1" | tr -s ' '; }
 
 to_rgb "$VARNOCK_SOURCE_DIR/tests/title/golden/title_rest.png" "$E2E_SCRATCH/title.rgb"
 # Points of the title at rest that no animation covers: menu bands,
