@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "kit/kit_core.h"
@@ -18,6 +20,7 @@ struct HeadlessState {
   bool closed = false;
   bool failPresent = false;
   bool failClear = false;
+  std::string refusedPathPart;
   uint64_t presents = 0;
   KitHeadlessPresentHook hook;
   std::vector<uint32_t> frame;
@@ -100,6 +103,12 @@ void RecordMessageBox(const char* caption, const char* text) {
 
 bool ClearFails() { return State().failClear; }
 
+bool LoadRefused(const char* path) {
+  const HeadlessState& state = State();
+  return state.enabled && !state.refusedPathPart.empty() && path &&
+         std::string_view(path).find(state.refusedPathPart) != std::string_view::npos;
+}
+
 void RecordSoundPlay(int32_t handle, int playType) {
   Record(KitHeadlessSoundEvent::Type::Play, handle, playType);
 }
@@ -122,6 +131,7 @@ void KitHeadlessEnable(const KitHeadlessConfig& config) {
   state.closed = false;
   state.failPresent = false;
   state.failClear = false;
+  state.refusedPathPart.clear();
   state.presents = 0;
   state.hook = nullptr;
   state.frame.assign(size_t(kit::kScreenWidth) * kit::kScreenHeight, 0xFF000000u);
@@ -152,6 +162,7 @@ void KitHeadlessReleaseAll() { kit::InputReleaseAll(); }
 void KitHeadlessCloseWindow() { State().closed = true; }
 void KitHeadlessFailPresent(bool fail) { State().failPresent = fail; }
 void KitHeadlessFailClear(bool fail) { State().failClear = fail; }
+void KitHeadlessRefuseLoads(const std::string& pathPart) { State().refusedPathPart = pathPart; }
 
 void KitHeadlessOnPresent(KitHeadlessPresentHook hook) { State().hook = std::move(hook); }
 

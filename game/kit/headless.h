@@ -43,6 +43,9 @@ void KitHeadlessReleaseAll();                 // no key or button down
 void KitHeadlessCloseWindow();                // as the window's close box
 void KitHeadlessFailPresent(bool fail);       // KitPresentFrame reports failure
 void KitHeadlessFailClear(bool fail);         // KitClearScreen reports failure
+// Image and sound requests whose path contains this text are refused at once
+// (-1), as a kit that cannot accept a request would; empty: none are.
+void KitHeadlessRefuseLoads(const std::string& pathPart);
 
 // Called at every KitPresentFrame, after the frame was captured and before the
 // clock advances; the argument counts presents from 1. The hook may change

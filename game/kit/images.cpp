@@ -92,6 +92,7 @@ void Complete(const std::vector<int32_t>& handles, const SheetLayout& layout,
 // Issues the handles, then loads now or in the background. False when a
 // synchronous load failed (the handles are then gone).
 bool Request(const char* path, const SheetLayout& layout, int32_t* out) {
+  if (LoadRefused(path)) return false;
   if (!path || !*path) return false;
   Registry& registry = Images();
   std::vector<int32_t> handles(static_cast<size_t>(layout.count));

@@ -24,6 +24,7 @@ void PostLoadJob(std::function<void()> job);
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t maxBytes);
 
 bool Headless();
+bool LoadRefused(const char* path);   // headless: KitHeadlessRefuseLoads
 uint32_t NowTick();   // GetTickCount of the active back end
 
 // Headless records (no-ops unless headless).

@@ -225,7 +225,7 @@ int32_t KitLoadSound(const char* path, int bufferCount, int32_t shareWith) {
     if (!LoadedEntry(shareWith, source)) return -1;
     entry.pending = false;
     entry.data = source.data;
-  } else if (!path || !*path) {
+  } else if (!path || !*path || LoadRefused(path)) {
     return -1;
   } else if (!AsyncLoadingOn()) {
     entry.data = LoadSoundFile(path);

@@ -125,6 +125,21 @@ TEST(GameSceneLoader, WaitsForTwentySixHandlesAndAnUnreadableFairySheetFailsAtIt
   EXPECT_TRUE(Volumes().empty());     // no volume before the frames
 }
 
+TEST(GameSceneLoader, ARefusedFifthRequestStopsTheRest) {
+  PlayHarness harness;
+  ASSERT_TRUE(harness.StartKit());
+  KitHeadlessRefuseLoads("img/Fairy.png");
+  EXPECT_FALSE(LoadGameScene(harness.scene));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"画像の読み込みに失敗しました"});
+  const GameScene& scene = harness.scene;
+  EXPECT_NE(scene.pointFrames[4], -1);   // the four before it were requested
+  EXPECT_EQ(scene.fairySheet, -1);
+  for (int32_t handle : {scene.levelUpBanner, scene.correctSe, scene.finishSe, scene.bgm}) {
+    EXPECT_EQ(handle, -1);
+  }
+  EXPECT_EQ(KitHeadlessPresentCount(), 0u);   // no loading screen either
+}
+
 TEST(GameSceneLoader, AnUnreadableEffectFailsAtItsVolume) {
   PlayHarness harness;
   Garble(harness.dir, "se/Cancel.mp3");

@@ -1,6 +1,5 @@
-// The real kit refuses a plain picture or sound request at once only for an
-// empty path, which no scene asks for; these tests stand in for such a
-// refusal by wrapping the two kit operations at link time.
+// A request the kit refuses at once shows its kind's message and ends the
+// loader before any later file is requested.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,29 +9,6 @@
 #include "kit/kit.h"
 #include "shell/scene_loader.h"
 #include "support/test_support.h"
-
-namespace {
-
-std::string refusedPath;   // the kit refuses exactly this path
-
-}  // namespace
-
-int32_t RealKitLoadImage(const char* path, int flags) __asm__("__real__Z12KitLoadImagePKci");
-int32_t RealKitLoadSound(const char* path, int bufferCount, int32_t shareWith)
-    __asm__("__real__Z12KitLoadSoundPKcii");
-int32_t WrappedKitLoadImage(const char* path, int flags) __asm__("__wrap__Z12KitLoadImagePKci");
-int32_t WrappedKitLoadSound(const char* path, int bufferCount, int32_t shareWith)
-    __asm__("__wrap__Z12KitLoadSoundPKcii");
-
-int32_t WrappedKitLoadImage(const char* path, int flags) {
-  if (path && refusedPath == path) return -1;
-  return RealKitLoadImage(path, flags);
-}
-
-int32_t WrappedKitLoadSound(const char* path, int bufferCount, int32_t shareWith) {
-  if (path && refusedPath == path) return -1;
-  return RealKitLoadSound(path, bufferCount, shareWith);
-}
 
 namespace {
 
@@ -55,7 +31,7 @@ TEST(RefusedRequestTest, EachKindShowsItsMessageAndNothingLaterIsRequested) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     KitHeadlessClearRecords();
-    refusedPath = c.path;
+    KitHeadlessRefuseLoads(c.path);
     int32_t before = -1;
     int32_t refused = 12345;
     int32_t after = -1;
@@ -73,7 +49,6 @@ TEST(RefusedRequestTest, EachKindShowsItsMessageAndNothingLaterIsRequested) {
     EXPECT_EQ(after, -1);
     EXPECT_EQ(KitHeadlessPresentCount(), 0u);
   }
-  refusedPath.clear();
 }
 
 }  // namespace
