@@ -23,20 +23,24 @@ cd /
 "$prefix/bin/varnock" >"$E2E_SCRATCH/out.log" 2>&1 &
 game=$!
 on_exit "kill $game 2>/dev/null"
-window=$(wait_for_window Varnock 20)
+wait_for_window Varnock 20 >/dev/null
 
 # The title is on screen once the top-left of the window is no longer the
 # black loading screen; Escape ends only the wait of a loading screen.
 wait_for_title() {
-  local window=$1 i pixel
-  eval "$(xdotool getwindowgeometry --shell "$window")"
+  local i pixel="" window X Y
   for ((i = 0; i < 150; i++)); do
-    pixel=$(import -window root -crop "1x1+$((X + 20))+$((Y + 20))" -depth 8 txt:- | tail -n 1)
-    case "$pixel" in *"#000000"*) sleep 0.1 ;; *) return 0 ;; esac
+    # The kit may replace its window once while it picks how to present.
+    window=$(xdotool search --onlyvisible --name '^Varnock$' 2>/dev/null | head -n 1) || true
+    if [ -n "$window" ] && eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)"; then
+      pixel=$(import -window root -crop "1x1+$((X + 20))+$((Y + 20))" -depth 8 txt:- | tail -n 1)
+      case "$pixel" in *"#000000"*) ;; *) return 0 ;; esac
+    fi
+    sleep 0.1
   done
   fail "the title did not appear: $pixel"
 }
-wait_for_title "$window"
+wait_for_title
 
 for folder in img se bgm; do
   [ "$(readlink -f "$data/$folder")" = "$(readlink -f "$prefix/share/varnock/$folder")" ] ||
@@ -53,7 +57,8 @@ printf '[Settings]\r\nBGMVolume=0\r\nSEVolume=0\r\n' > "$data/setting.ini"
 cp "$data/setting.ini" "$E2E_SCRATCH/setting.before"
 "$prefix/bin/varnock" >>"$E2E_SCRATCH/out.log" 2>&1 &
 game=$!
-wait_for_title "$(wait_for_window Varnock 20)"
+wait_for_window Varnock 20 >/dev/null
+wait_for_title
 xdotool keydown Escape; sleep 0.2; xdotool keyup Escape
 wait_for_exit "$game" 20 || fail "Escape did not end the second game"
 [ "$(cat "$data/score.dat")" = 'played!!' ] || fail "the launcher replaced the player's score.dat"

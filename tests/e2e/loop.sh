@@ -39,8 +39,16 @@ wait_for_window Varnock 30 >/dev/null || fail "the game shows no window"
 game_window() { xdotool search --onlyvisible --name '^Varnock$' 2>/dev/null | head -n 1; }
 
 sleep 2
-read -r width height < <(xdotool getwindowgeometry "$(game_window)" |
-  sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+width="" height=""
+for ((i = 0; i < 100; i++)); do
+  window=$(game_window)
+  if [ -n "$window" ]; then
+    read -r width height < <(xdotool getwindowgeometry "$window" 2>/dev/null |
+      sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p') || true
+    [ -n "$width" ] && break
+  fi
+  sleep 0.1
+done
 [ "$width" = 1200 ] && [ "$height" = 800 ] || fail "window is ${width}x${height}, not 1200x800"
 
 shot_number=0
