@@ -30,7 +30,7 @@ std::string LockFileName(const std::string& title) {
                 c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
     name += safe ? c : '_';
   }
-  if (name.empty()) name = "_";
+  if (name.empty()) name.push_back('_');
   return name + ".instance.lock";
 }
 
