@@ -17,6 +17,7 @@
 #include "kit/kit.h"
 #include "scores/score_file.h"
 #include "scores/score_file_faults.h"
+#include "score_bytes.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -30,20 +31,6 @@ constexpr int kHeight = 800;
 constexpr uint32_t kBack = 0xFF183048;
 
 uint32_t DigitColour(int digit) { return 0xFFC02000u + static_cast<uint32_t>(digit) * 0x0A0B; }
-
-std::vector<uint8_t> MaskedBytes(const std::vector<int32_t>& entries) {
-  std::vector<uint8_t> bytes;
-  for (int32_t entry : entries) {
-    uint32_t raw = static_cast<uint32_t>(entry) ^ kScoreFileMask;
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(raw >> (8 * i)));
-  }
-  return bytes;
-}
-
-std::vector<uint8_t> FileBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 ino_t Inode(const fs::path& file) {
   struct stat info {};

@@ -14,25 +14,12 @@
 #include <vector>
 
 #include "scores/score_file_faults.h"
+#include "score_bytes.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<uint8_t> MaskedBytes(const std::vector<int32_t>& entries) {
-  std::vector<uint8_t> bytes;
-  for (int32_t entry : entries) {
-    uint32_t raw = static_cast<uint32_t>(entry) ^ kScoreFileMask;
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(raw >> (8 * i)));
-  }
-  return bytes;
-}
-
-std::vector<uint8_t> FileBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<int32_t> AsVector(const ScoreTable& table) { return {table, table + 10}; }
 
