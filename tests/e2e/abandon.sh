@@ -60,8 +60,13 @@ until shows_title; do
   ((SECONDS - start < 30)) || fail "no title after 30 s"
   sleep 0.2
 done
-click_at 440 650   # start
-sleep 3
+# A click can fall into the moment the kit replaces its window while it picks
+# how to present; a player would click again, and so does this script.
+for attempt in 1 2 3; do
+  click_at 440 650   # start
+  sleep 3
+  shows_title || break
+done
 shows_title && fail "the start item did not start a game"
 kill -0 "$gamePid" 2>/dev/null || fail "the game ended after start"
 

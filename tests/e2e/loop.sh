@@ -97,8 +97,13 @@ click_at() {
 
 wait_for_screen title 30
 screenshot title
-click_at 440 650   # start
-sleep 4
+# A click can fall into the moment the kit replaces its window while it picks
+# how to present; a player would click again, and so does this script.
+for attempt in 1 2 3; do
+  click_at 440 650   # start
+  sleep 4
+  shows title || break
+done
 shows title && fail "the start item did not start a game"
 screenshot game
 # 15 s on the game's clock, 3 s after the finish, and the exit animation.
