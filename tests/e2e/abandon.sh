@@ -6,13 +6,8 @@
 # score to enter).
 . "$(dirname "$0")/lib.sh"
 
-game="$VARNOCK_BUILD_DIR/varnock"
-[ -x "$game" ] || fail "$game is missing"
-command -v convert >/dev/null || fail "ImageMagick is missing"
-
-start_xvfb 1600x1000x24
-make_scratch
-stage_player
+start_game_session
+game="$GAME"
 player="$PLAYER"
 delivered=$(od -An -v -tx1 "$player/score.dat")
 

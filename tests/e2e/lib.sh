@@ -101,6 +101,18 @@ stage_player() {
   cp "$VARNOCK_SOURCE_DIR/assets/score.dat" "$PLAYER/score.dat"
 }
 
+# The usual start of a script that plays the real game: checks the game and
+# ImageMagick are there, starts Xvfb, makes the scratch folder and a player's
+# folder; sets GAME and PLAYER.
+start_game_session() {
+  GAME="$VARNOCK_BUILD_DIR/varnock"
+  [ -x "$GAME" ] || fail "$GAME is missing"
+  command -v convert >/dev/null || fail "ImageMagick is missing"
+  start_xvfb 1600x1000x24
+  make_scratch
+  stage_player
+}
+
 # Raw RGB of a picture, for reading single pixels with `pixel`.
 to_rgb() { convert "$1" -alpha off -depth 8 "rgb:$2"; }
 # pixel RGBFILE X Y: the red, green and blue of a 1200-wide picture.

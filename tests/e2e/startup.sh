@@ -7,13 +7,8 @@
 # Screenshots go to $VARNOCK_E2E_SHOTS when set.
 . "$(dirname "$0")/lib.sh"
 
-game="$VARNOCK_BUILD_DIR/varnock"
-[ -x "$game" ] || fail "$game is missing"
-command -v convert >/dev/null || fail "ImageMagick is missing"
-
-start_xvfb 1600x1000x24
-make_scratch
-stage_player
+start_game_session
+game="$GAME"
 player="$PLAYER"
 shots="${VARNOCK_E2E_SHOTS:-$E2E_SCRATCH/shots}"
 mkdir -p "$shots"

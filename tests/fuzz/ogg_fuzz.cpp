@@ -7,22 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "kit/sound_decode.h"
-#include "kit/sound_mixer.h"
+#include "fuzz_play.h"
 
 namespace {
-
-void Play(const std::shared_ptr<const kit::SoundData>& data) {
-  if (!data) return;
-  kit::Mixer mixer;
-  kit::MixerInit(mixer, 48000, false);
-  auto gain = std::make_shared<std::atomic<float>>(1.0f);
-  auto voice = kit::MakeVoice(mixer, 1, data, gain, true);
-  if (!voice) return;
-  kit::MixerStart(mixer, std::move(voice), 3);
-  std::vector<float> out(2 * 4096);
-  for (int i = 0; i < 24 && kit::MixerPlayCount(mixer, 1) > 0; ++i) kit::MixerMix(mixer, out.data(), 4096);
-}
 
 // Mutated pages rarely keep a good checksum and stop at the page check; a
 // copy with every page's checksum put right reaches the decoder itself, as a
@@ -51,10 +38,10 @@ std::vector<uint8_t> WithGoodChecksums(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  Play(kit::DecodeVorbisBytes(std::vector<uint8_t>(data, data + size), 48000));
+  FuzzPlay(kit::DecodeVorbisBytes(std::vector<uint8_t>(data, data + size), 48000));
   // Decoded whole when short, streamed otherwise: both paths.
   std::vector<uint8_t> repaired = WithGoodChecksums(data, size);
-  Play(kit::DecodeVorbisBytes(repaired, 48000));
-  Play(kit::DecodeVorbisBytes(repaired, 0));
+  FuzzPlay(kit::DecodeVorbisBytes(repaired, 48000));
+  FuzzPlay(kit::DecodeVorbisBytes(repaired, 0));
   return 0;
 }
