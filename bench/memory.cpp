@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "bench_util.h"
-#include "entry/soak_player.h"
-#include "kit/headless.h"
+#include "app/soak_player.h"
+#include "kit/headless/headless.h"
 #include "support/test_support.h"
 
 int main() {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "entry/soak_player.h"
-#include "kit/headless.h"
+#include "app/soak_player.h"
+#include "kit/headless/headless.h"
 #include "support/test_support.h"
 
 int main(int argc, char** argv) {

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "kit/headless.h"
+#include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "play/game_scene.h"
 #include "scores/hiscore_scene.h"

@@ -2,7 +2,7 @@
 // between the SDL back end and the headless driver.
 #include <time.h>
 
-#include "kit/headless.h"
+#include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "kit/kit_core.h"
 

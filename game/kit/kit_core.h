@@ -50,19 +50,19 @@ bool Running();   // between a successful KitInit and KitEnd
 uint32_t* BackBuffer();
 void ClearBackBuffer();
 
-// The image registry (game/kit/images.cpp).
+// The image registry (draw/images.cpp).
 void ImagesReset();                 // forgets every image
 bool ImageOwns(int32_t handle);
 int ImageLoadPending(int32_t handle);
 bool ImageRelease(int32_t handle);
 
-// Background loaders (game/kit/loader.cpp).
+// Background loaders (loader.cpp).
 void WaitForLoadJobs();
 bool LoadJobsInFlight();
 void StopLoaders();                 // waits, ends the worker threads, and starts
                                     // handles and the async flag afresh
 
-// Input state shared by both back ends (game/kit/input.cpp). "Physical" is
+// Input state shared by both back ends (platform/input.cpp). "Physical" is
 // what the devices report; a synthetic release masks a held key or button
 // until the device reports it released.
 void InputReset();
@@ -94,7 +94,7 @@ void RecordMessageBox(const char* caption, const char* text);
 }  // namespace headless
 bool ClearFails();   // headless: KitHeadlessFailClear
 
-// The second-instance lock (game/kit/instance_lock.cpp): a descriptor holding
+// The second-instance lock (platform/instance_lock.cpp): a descriptor holding
 // an flock on a file named after the title, or -1 when another process holds
 // it or no private folder can be found.
 std::string InstanceLockFolder();

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "kit/headless.h"
+#include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "kit/kit_core.h"
 

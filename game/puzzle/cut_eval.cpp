@@ -1,6 +1,6 @@
 #include "puzzle/cut_eval.h"
 
-#include "play/game_scene.h"
+#include "puzzle/game_record.h"
 
 namespace {
 

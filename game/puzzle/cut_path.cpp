@@ -2,7 +2,7 @@
 
 #include "kit/kit.h"
 #include "kit/win32.h"
-#include "play/game_scene.h"
+#include "puzzle/game_record.h"
 
 namespace {
 

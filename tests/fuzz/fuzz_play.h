@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "kit/sound_decode.h"
-#include "kit/sound_mixer.h"
+#include "kit/sound/sound_decode.h"
+#include "kit/sound/sound_mixer.h"
 
 inline void FuzzPlay(const std::shared_ptr<const kit::SoundData>& data) {
   if (!data) return;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "kit/sound_decode.h"
+#include "kit/sound/sound_decode.h"
 #include "support/test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "kit/kit_internal.h"
-#include "kit/sound.h"
+#include "kit/sound/sound.h"
 #include "kit/win32.h"
 #include "kit_test_util.h"
 

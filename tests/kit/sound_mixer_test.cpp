@@ -6,8 +6,8 @@
 #include <iterator>
 #include <numbers>
 
-#include "kit/sound_decode.h"
-#include "kit/sound_mixer.h"
+#include "kit/sound/sound_decode.h"
+#include "kit/sound/sound_mixer.h"
 #include "support/test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "kit/headless.h"
+#include "kit/headless/headless.h"
 #include "play/game_scene.h"
 #include "shell/system.h"
 #include "support/cut_solver.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "kit/headless.h"
+#include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "scores/hiscore_scene.h"
 #include "scores/score_file.h"

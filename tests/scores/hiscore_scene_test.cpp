@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/headless.h"
+#include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "scores/score_file.h"
 #include "scores/score_file_faults.h"

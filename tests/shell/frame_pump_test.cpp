@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "kit/headless.h"
+#include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "support/test_support.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "kit/headless.h"
+#include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "shell/scene_loader.h"
 #include "support/test_support.h"

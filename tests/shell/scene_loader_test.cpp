@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/headless.h"
+#include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "shell/frame_pump.h"
 #include "support/test_support.h"

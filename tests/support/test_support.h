@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/headless.h"
+#include "kit/headless/headless.h"
 
 // Enables the headless driver for its lifetime; the destructor ends the kit
 // (if it was started) and goes back to the real back end.

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "kit/headless.h"
+#include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "support/test_support.h"
 #include "title/title_scene.h"

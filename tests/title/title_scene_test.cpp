@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/headless.h"
+#include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "support/test_support.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "kit/headless.h"
+#include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "play/game.h"
 #include "play/game_scene.h"

@@ -8,10 +8,10 @@
 #include <iterator>
 #include <vector>
 
-#include "kit/headless.h"
+#include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "scores/score_file.h"
-#include "shell/entry.h"
+#include "app/entry.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;

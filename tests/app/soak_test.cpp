@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "kit/headless.h"
+#include "kit/headless/headless.h"
 #include "soak_player.h"
 #include "support/test_support.h"
 

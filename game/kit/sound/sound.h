@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "kit/sound_decode.h"
+#include "kit/sound/sound_decode.h"
 
 namespace kit {
 

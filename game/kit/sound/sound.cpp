@@ -1,5 +1,5 @@
 // Sound handles and the Kit*Sound* operations; the audio device and its callback.
-#include "kit/sound.h"
+#include "kit/sound/sound.h"
 
 #include <SDL.h>
 
@@ -11,7 +11,7 @@
 
 #include "kit/kit.h"
 #include "kit/kit_internal.h"
-#include "kit/sound_mixer.h"
+#include "kit/sound/sound_mixer.h"
 
 namespace kit {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/headless.h"
+#include "kit/headless/headless.h"
 #include "kit/kit.h"
-#include "shell/entry.h"
+#include "app/entry.h"
 #include "support/test_support.h"
 
 namespace {

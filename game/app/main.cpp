@@ -1,4 +1,4 @@
-#include "shell/entry.h"
+#include "app/entry.h"
 
 // The command line is not used.
 int main() { return VarnockMain(); }

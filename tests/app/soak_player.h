@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/headless.h"
+#include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "play/game.h"
 #include "play/game_scene.h"

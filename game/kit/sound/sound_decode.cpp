@@ -1,4 +1,4 @@
-#include "kit/sound_decode.h"
+#include "kit/sound/sound_decode.h"
 
 #include <mpg123.h>
 #include <ogg/ogg.h>

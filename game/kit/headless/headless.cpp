@@ -1,6 +1,6 @@
 // The headless driver: the real kit with a virtual clock, scripted input and
 // recordings instead of a window and a sound card.
-#include "kit/headless.h"
+#include "kit/headless/headless.h"
 
 #include <algorithm>
 #include <mutex>

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "kit/sound_decode.h"
+#include "kit/sound/sound_decode.h"
 
 struct _SDL_AudioStream;
 

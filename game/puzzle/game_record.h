@@ -1,0 +1,30 @@
+// The record one game works on: pictures, sounds, the board and its region
+// labels. The puzzle core's cut operations read and write it; the game scene
+// loads and releases its handles.
+#pragma once
+
+#include <cstdint>
+
+#include "puzzle/board.h"
+#include "shell/system.h"
+
+struct GameScene {
+  explicit GameScene(SystemContext& systemContext) : context(systemContext) {}
+
+  SystemContext& context;
+  int32_t blockFrames[2] = {-1, -1};   // [0] normal, [1] heavy
+  int32_t background = -1;
+  int32_t pointFrames[5] = {-1, -1, -1, -1, -1};
+  int32_t digits[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int32_t levelUpBanner = -1;
+  int32_t fairySheet = -1;
+  int32_t fairyFrames[2][4] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}};  // [column][row]
+  int32_t correctSe = -1;
+  int32_t errorSe = -1;
+  int32_t levelUpSe = -1;
+  int32_t cancelSe = -1;
+  int32_t finishSe = -1;
+  int32_t bgm = -1;
+  Board board = {};
+  int8_t regionLabels[36] = {};
+};
