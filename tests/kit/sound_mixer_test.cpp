@@ -184,6 +184,46 @@ TEST(SoundMixer, OncePlaysEndAndFreeTheirSlot) {
   for (size_t i = 2 * 1000; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f);
 }
 
+// A stop mid-play ramps down over the fade instead of jumping to zero, no
+// longer counts as playing, and a new play of the same sound starts at full
+// level in the very next frame.
+TEST(SoundMixer, AStopFadesOutWithoutAStepAndAPlayStartsAtOnce) {
+  const int rate = 48000;
+  const int fade = rate * kit::kStopFadeMs / 1000;
+  const float level = 0.8f;
+  const float gain = 0.5f;
+  Mixer mixer;
+  kit::MixerInit(mixer, rate, false);
+  auto flat = kit::MakePcmSound(std::vector<float>(2 * rate, level), rate, 2);
+  Start(mixer, 1, flat, gain, false);
+  std::vector<float> out(2 * 1000);
+  kit::MixerMix(mixer, out.data(), 1000);
+  ASSERT_NEAR(out[2 * 999], level * gain, 1e-6);
+  kit::MixerStop(mixer, 1);
+  EXPECT_EQ(kit::MixerPlayCount(mixer, 1), 0);
+  kit::MixerMix(mixer, out.data(), 1000);
+  const float largest = level * gain / static_cast<float>(fade) + 1e-6f;
+  float previous = level * gain;
+  for (int f = 0; f < 1000; ++f) {
+    ASSERT_EQ(out[2 * f], out[2 * f + 1]) << "frame " << f;
+    ASSERT_LE(std::abs(out[2 * f] - previous), largest) << "frame " << f;
+    ASSERT_LE(out[2 * f], previous) << "frame " << f;
+    if (f >= fade) ASSERT_EQ(out[2 * f], 0.0f) << "frame " << f;
+    previous = out[2 * f];
+  }
+  EXPECT_GT(out[2 * (fade / 2)], 0.0f);
+
+  // Stopping and restarting in one go, as an effect played again does.
+  Start(mixer, 1, flat, gain, false);
+  kit::MixerMix(mixer, out.data(), 10);
+  kit::MixerStop(mixer, 1);
+  Start(mixer, 1, flat, gain, false);
+  EXPECT_EQ(kit::MixerPlayCount(mixer, 1), 1);
+  kit::MixerMix(mixer, out.data(), 1000);
+  EXPECT_GT(out[0], level * gain * 1.9f);   // the new play at full level over the fading one
+  for (int f = fade; f < 1000; ++f) ASSERT_NEAR(out[2 * f], level * gain, 1e-6) << "frame " << f;
+}
+
 TEST(SoundMixer, EverySlotTakenMakesTheOldestPlayGiveWay) {
   Mixer mixer;
   kit::MixerInit(mixer, 48000, true);

@@ -107,14 +107,14 @@ void MixerStart(Mixer& mixer, std::unique_ptr<Voice> voice, int maxPlays) {
     auto oldest = [&](bool sameHandle) {
       std::unique_ptr<Voice>* found = nullptr;
       for (auto& slot : mixer.voices) {
-        if (!slot || (sameHandle && slot->handle != voice->handle)) continue;
+        if (!slot || (sameHandle && (slot->handle != voice->handle || slot->stopping))) continue;
         if (!found || slot->serial < (*found)->serial) found = &slot;
       }
       return found;
     };
     for (;;) {
       int count = 0;
-      for (auto& slot : mixer.voices) count += slot && slot->handle == voice->handle;
+      for (auto& slot : mixer.voices) count += slot && !slot->stopping && slot->handle == voice->handle;
       if (count < std::max(1, maxPlays)) break;
       graveyard.push_back(std::move(*oldest(true)));
     }
@@ -134,8 +134,15 @@ void MixerStop(Mixer& mixer, int32_t handle) {
   graveyard.reserve(kMaxVoices);
   std::lock_guard guard(mixer.lock);
   ReapLocked(mixer, graveyard);
+  const int fadeFrames = std::max(1, mixer.rate * kStopFadeMs / 1000);
   for (auto& slot : mixer.voices) {
-    if (slot && slot->handle == handle) graveyard.push_back(std::move(slot));
+    if (!slot || slot->handle != handle || slot->stopping) continue;
+    if (mixer.silent) {
+      graveyard.push_back(std::move(slot));
+    } else {
+      slot->stopping = true;
+      slot->fadeLeft = fadeFrames;
+    }
   }
   // graveyard is destroyed after the guard: destructors run outside the lock
 }
@@ -143,7 +150,7 @@ void MixerStop(Mixer& mixer, int32_t handle) {
 int MixerPlayCount(Mixer& mixer, int32_t handle) {
   std::lock_guard guard(mixer.lock);
   int count = 0;
-  for (auto& slot : mixer.voices) count += slot && !slot->done && slot->handle == handle;
+  for (auto& slot : mixer.voices) count += slot && !slot->done && !slot->stopping && slot->handle == handle;
   return count;
 }
 
@@ -179,9 +186,21 @@ void MixerMix(Mixer& mixer, float* out, int frames) {
     float* target = out + static_cast<ptrdiff_t>(start) * kMixerChannels;
     for (auto& slot : mixer.voices) {
       if (!slot || slot->done) continue;
-      int got = PullVoice(*slot, scratch, block);
-      float gain = slot->gain->load(std::memory_order_relaxed);
-      for (int i = 0; i < got * kMixerChannels; ++i) target[i] += scratch[i] * gain;
+      Voice& voice = *slot;
+      int got = PullVoice(voice, scratch, voice.stopping ? std::min(block, voice.fadeLeft) : block);
+      float gain = voice.gain->load(std::memory_order_relaxed);
+      if (!voice.stopping) {
+        for (int i = 0; i < got * kMixerChannels; ++i) target[i] += scratch[i] * gain;
+        continue;
+      }
+      // A straight ramp to zero, one step per output frame.
+      const float step = gain / static_cast<float>(std::max(1, mixer.rate * kStopFadeMs / 1000));
+      for (int f = 0; f < got; ++f) {
+        float g = step * static_cast<float>(voice.fadeLeft - f - 1);
+        for (int c = 0; c < kMixerChannels; ++c) target[f * kMixerChannels + c] += scratch[f * kMixerChannels + c] * g;
+      }
+      voice.fadeLeft -= got;
+      if (voice.fadeLeft <= 0) voice.done = true;
     }
   }
   for (ptrdiff_t i = 0; i < static_cast<ptrdiff_t>(frames) * kMixerChannels; ++i) {

@@ -19,6 +19,7 @@ namespace kit {
 constexpr int kMixerChannels = 2;
 constexpr int kMaxVoices = 32;        // plays of all sounds together
 constexpr int kMixBlockFrames = 1024; // the mix is made in blocks of this many frames
+constexpr int kStopFadeMs = 5;        // a stopped play fades out over this long instead of clicking
 
 // One play of a sound.
 struct Voice {
@@ -31,6 +32,8 @@ struct Voice {
   uint64_t serial = 0;      // start order: the lowest is the oldest
   bool loop = false;
   bool done = false;        // ended; its slot is free
+  bool stopping = false;    // stopped, fading out: no longer counts as playing
+  int fadeLeft = 0;         // output frames of the fade still to come
   std::shared_ptr<const SoundData> data;
   std::shared_ptr<const std::atomic<float>> gain;   // the handle's, so volume changes reach it
 
@@ -67,6 +70,8 @@ std::unique_ptr<Voice> MakeVoice(const Mixer& mixer, int32_t handle, std::shared
 // Starts a play. A handle with maxPlays plays already loses its oldest; with
 // every slot taken, the oldest play of all makes room.
 void MixerStart(Mixer& mixer, std::unique_ptr<Voice> voice, int maxPlays);
+// Stops every play of the handle: at once for playing count, fading out over
+// kStopFadeMs in the mix.
 void MixerStop(Mixer& mixer, int32_t handle);
 int MixerPlayCount(Mixer& mixer, int32_t handle);
 void MixerClear(Mixer& mixer);
