@@ -1,6 +1,8 @@
 #include "settings.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +105,12 @@ int32_t ParseVolume(std::string_view value, int32_t fallback) {
   return static_cast<int32_t>(result);
 }
 
+// Whether the value has digits for ParseVolume to read.
+bool HasNumber(std::string_view value) {
+  if (!value.empty() && (value.front() == '-' || value.front() == '+')) value.remove_prefix(1);
+  return !value.empty() && value.front() >= '0' && value.front() <= '9';
+}
+
 // Opens an existing regular file for reading without blocking on a FIFO or
 // device that happens to carry the name. -1 with errno set otherwise.
 int OpenRegularForReading(const std::string& path) {
@@ -169,8 +177,22 @@ bool ResolveLinks(const std::string& path, std::string& resolved) {
   return false;  // a loop of links
 }
 
+// Temporaries are ".setting.ini.<12 hex digits>.tmp" beside the target.
+constexpr std::string_view kTemporaryPrefix = ".setting.ini.";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr size_t kTemporaryDigits = 12;
+
+bool SameFile(int fd, const std::string& path) {
+  struct stat opened, named;
+  return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
+         opened.st_ino == named.st_ino && opened.st_dev == named.st_dev;
+}
+
 // A new file next to the target, made with O_EXCL so nothing already there
-// (a planted link included) is ever followed or reused.
+// (a planted link included) is ever followed or reused. It stays locked while
+// it is open: a locked temporary belongs to a write under way, an unlocked one
+// to a write that was killed. One that another write's clean-up removed
+// before it was locked is given up for a new one.
 int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
   std::string directory = DirectoryOf(target);
   std::random_device device;
@@ -179,17 +201,64 @@ int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, "%012llx",
                   static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-    tempPath = directory + "/.setting.ini." + suffix + ".tmp";
+    tempPath = directory + "/" + std::string(kTemporaryPrefix) + suffix + std::string(kTemporarySuffix);
     int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -1;
+    if (fd < 0) {
+      if (errno != EEXIST) return -1;
+      continue;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, tempPath)) return fd;
+    close(fd);
   }
   return -1;
 }
 
-std::string BuildContents(const std::string& old, const VolumeSettings& settings) {
-  std::string section = "[Settings]\r\nBGMVolume=" + std::to_string(settings.bgmVolume) +
-                        "\r\nSEVolume=" + std::to_string(settings.seVolume) + "\r\n";
+bool IsTemporaryName(std::string_view name) {
+  if (name.size() != kTemporaryPrefix.size() + kTemporaryDigits + kTemporarySuffix.size() ||
+      name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix ||
+      name.substr(name.size() - kTemporarySuffix.size()) != kTemporarySuffix) {
+    return false;
+  }
+  for (char c : name.substr(kTemporaryPrefix.size(), kTemporaryDigits)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// Removes what killed writes left in the target's folder: our own
+// temporaries that no running write holds locked.
+void RemoveStaleTemporaries(const std::string& target) {
+  const std::string directory = DirectoryOf(target);
+  DIR* folder = opendir(directory.c_str());
+  if (!folder) return;
+  while (const dirent* entry = readdir(folder)) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    std::string path = directory + "/" + entry->d_name;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path)) {
+      unlink(path.c_str());
+    }
+    close(fd);
+  }
+  closedir(folder);
+}
+
+// The text an entry is written as: the kept text when it still reads as the
+// value and cannot break the line, the value in decimal otherwise.
+std::string ValueText(int32_t value, const std::string& kept) {
+  bool plain = HasNumber(kept) && kept.size() <= kMaxLine / 2;
+  for (char c : kept) plain = plain && c >= 0x20 && c <= 0x7E;
+  if (plain && ParseVolume(kept, 0) == value) return kept;
+  return std::to_string(value);
+}
+
+std::string BuildContents(const std::string& old, const VolumeSettings& settings,
+                          const VolumeTexts& kept) {
+  std::string section = "[Settings]\r\nBGMVolume=" + ValueText(settings.bgmVolume, kept.bgm) +
+                        "\r\nSEVolume=" + ValueText(settings.seVolume, kept.se) + "\r\n";
   std::string out;
   out.reserve(old.size() + section.size() + 2);
   bool written = false;
@@ -259,7 +328,13 @@ std::string BuildSettingsPath() {
 }
 
 VolumeSettings ReadVolumeSettings(const std::string& path) {
+  VolumeTexts ignored;
+  return ReadVolumeSettings(path, ignored);
+}
+
+VolumeSettings ReadVolumeSettings(const std::string& path, VolumeTexts& texts) {
   VolumeSettings result;
+  texts = {};
   int fd = OpenRegularForReading(path);
   if (fd < 0) return result;
   FILE* file = fdopen(fd, "rb");
@@ -279,12 +354,15 @@ VolumeSettings ReadVolumeSettings(const std::string& path) {
       inSettings = SameName(line.name, kSection);
     } else if (line.kind == LineKind::Entry && inSettings) {
       // The first entry of a key counts, as it does for the platform's reader.
+      // A text that gives the default is not kept: the default is written.
       if (!haveBgm && SameName(line.name, kBgmKey)) {
         haveBgm = true;
         result.bgmVolume = ParseVolume(line.value, result.bgmVolume);
+        if (HasNumber(line.value)) texts.bgm = line.value;
       } else if (!haveSe && SameName(line.name, kSeKey)) {
         haveSe = true;
         result.seVolume = ParseVolume(line.value, result.seVolume);
+        if (HasNumber(line.value)) texts.se = line.value;
       }
     }
     text.clear();
@@ -303,6 +381,11 @@ VolumeSettings ReadVolumeSettings(const std::string& path) {
 }
 
 bool WriteVolumeSettings(const std::string& path, const VolumeSettings& settings) {
+  return WriteVolumeSettings(path, settings, VolumeTexts{});
+}
+
+bool WriteVolumeSettings(const std::string& path, const VolumeSettings& settings,
+                         const VolumeTexts& kept) {
   std::string target;
   if (!ResolveLinks(path, target)) return false;
 
@@ -324,7 +407,8 @@ bool WriteVolumeSettings(const std::string& path, const VolumeSettings& settings
     return false;  // unreadable or not a regular file: never replace it blindly
   }
 
-  std::string contents = BuildContents(old, settings);
+  std::string contents = BuildContents(old, settings, kept);
+  RemoveStaleTemporaries(target);
   std::string tempPath;
   int out = CreateTemporaryBeside(target, tempPath);
   if (out < 0) return false;
@@ -339,12 +423,12 @@ bool WriteVolumeSettings(const std::string& path, const VolumeSettings& settings
     ok = fchmod(out, oldInfo.st_mode & 07777) == 0;
   }
   ok = ok && WriteAll(out, contents) && fsync(out) == 0;
-  ok = (close(out) == 0) && ok;
+  // Renamed while still open and locked, so no other write's clean-up takes
+  // it for a leftover; its contents are already on disk.
   if (ok) ok = rename(tempPath.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    unlink(tempPath.c_str());
-    return false;
-  }
+  if (!ok) unlink(tempPath.c_str());
+  close(out);
+  if (!ok) return false;
   // Make the rename itself durable; the new contents are already on disk.
   int directory = open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory >= 0) {

@@ -45,6 +45,21 @@ class SliderStyle : public QProxyStyle {
   }
 };
 
+// What a number box shows for a value as read: the value, or for a number
+// beyond 32 bits (which reads as the nearer limit) its sign and digits as the
+// file has them.
+QString NumberText(int32_t value, const std::string& text) {
+  size_t start = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  size_t end = start;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  while (start + 1 < end && text[start] == '0') ++start;
+  if (end - start <= 10 && (end - start < 10 || text.compare(start, 10, "2147483647") <= 0)) {
+    return QString::number(value);
+  }
+  QString digits = QString::fromStdString(text.substr(start, end - start));
+  return text[0] == '-' ? QStringLiteral("-") + digits : digits;
+}
+
 }  // namespace
 
 QFont LabelFont(int height) {
@@ -69,7 +84,7 @@ ConfigWindow::ConfigWindow()
   setAutoFillBackground(true);
 
   state_.settingsPath = BuildSettingsPath();
-  VolumeSettings read = ReadVolumeSettings(state_.settingsPath);
+  VolumeSettings read = ReadVolumeSettings(state_.settingsPath, state_.keptTexts);
   state_.bgmVolume = read.bgmVolume;
   state_.seVolume = read.seVolume;
 
@@ -77,10 +92,10 @@ ConfigWindow::ConfigWindow()
   sliderStyle->setParent(this);
   state_.bgmSlider = MakeSlider(200, 10, state_.bgmVolume);
   state_.bgmSlider->setStyle(sliderStyle);
-  state_.bgmNumber = MakeNumber(460, 10, state_.bgmVolume);
+  state_.bgmNumber = MakeNumber(460, 10, state_.bgmVolume, state_.keptTexts.bgm);
   state_.seSlider = MakeSlider(200, 50, state_.seVolume);
   state_.seSlider->setStyle(sliderStyle);
-  state_.seNumber = MakeNumber(460, 50, state_.seVolume);
+  state_.seNumber = MakeNumber(460, 50, state_.seVolume, state_.keptTexts.se);
   state_.okButton = MakeButton(QStringLiteral("OK"), 100, 120);
   state_.cancelButton = MakeButton(QStringLiteral("キャンセル"), 300, 120);
 
@@ -108,13 +123,23 @@ QSlider* ConfigWindow::MakeSlider(int x, int y, int32_t volume) {
   return slider;
 }
 
-QLineEdit* ConfigWindow::MakeNumber(int x, int y, int32_t volume) {
+QLineEdit* ConfigWindow::MakeNumber(int x, int y, int32_t volume, const std::string& text) {
   auto* number = new QLineEdit(this);
   number->setGeometry(x, y, 30, 25);
   number->setReadOnly(true);
-  state_.textBuffer = QString::number(volume);
+  state_.textBuffer = NumberText(volume, text);
   number->setText(state_.textBuffer);
+  ShowNumber(number);
   return number;
+}
+
+void ConfigWindow::ShowNumber(QLineEdit* number) {
+  // A line edit scrolls to its cursor, which setText leaves at the end; the
+  // sign and the leading digits say most about a value too long for the box.
+  number->setCursorPosition(0);
+  bool clipped = number->fontMetrics().horizontalAdvance(number->text()) >
+                 number->contentsRect().width() - 4;
+  number->setToolTip(clipped ? number->text() : QString());
 }
 
 QPushButton* ConfigWindow::MakeButton(const QString& text, int x, int y) {
@@ -131,17 +156,22 @@ void ConfigWindow::OnSlider(QSlider* slider) {
   state_.textBuffer = QString::number(position);
   if (slider == state_.bgmSlider) {
     state_.bgmNumber->setText(state_.textBuffer);
+    ShowNumber(state_.bgmNumber);
     state_.bgmVolume = position;
+    state_.keptTexts.bgm.clear();
   } else {
     state_.seNumber->setText(state_.textBuffer);
+    ShowNumber(state_.seNumber);
     state_.seVolume = position;
+    state_.keptTexts.se.clear();
   }
 }
 
 void ConfigWindow::OnOk() {
   if (ended_) return;
   // A failed write is not reported: the player sees the tool end either way.
-  WriteVolumeSettings(state_.settingsPath, VolumeSettings{state_.bgmVolume, state_.seVolume});
+  WriteVolumeSettings(state_.settingsPath, VolumeSettings{state_.bgmVolume, state_.seVolume},
+                      state_.keptTexts);
   End();
 }
 

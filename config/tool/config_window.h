@@ -18,6 +18,9 @@ struct ConfigToolState {
   std::string settingsPath;
   int32_t bgmVolume = 10;  // as read until the music slider reports a position
   int32_t seVolume = 50;
+  // The values' texts as read, each dropped when its slider reports a
+  // position; OK writes a value left alone exactly as the file held it.
+  VolumeTexts keptTexts;
   QSlider* bgmSlider = nullptr;
   QLineEdit* bgmNumber = nullptr;
   QSlider* seSlider = nullptr;
@@ -56,7 +59,8 @@ class ConfigWindow : public QWidget {
 
  private:
   QSlider* MakeSlider(int x, int y, int32_t volume);
-  QLineEdit* MakeNumber(int x, int y, int32_t volume);
+  QLineEdit* MakeNumber(int x, int y, int32_t volume, const std::string& text);
+  void ShowNumber(QLineEdit* number);
   QPushButton* MakeButton(const QString& text, int x, int y);
   void OnSlider(QSlider* slider);
   void OnOk();

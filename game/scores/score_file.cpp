@@ -1,6 +1,8 @@
 #include "scores/score_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,9 @@
 namespace {
 
 constexpr const char* kScoreFileName = "score.dat";
+// A new table is written to "<target>.new-XXXXXX" first.
+constexpr const char* kTemporaryInfix = ".new-";
+constexpr size_t kTemporaryRandomLength = 6;
 constexpr int kEntryCount = 10;
 constexpr int kEntrySize = 4;
 constexpr size_t kFileSize = kEntryCount * kEntrySize;
@@ -55,6 +60,27 @@ std::string FolderOf(const std::string& file) {
   return file.substr(0, slash);
 }
 
+std::string NameOf(const std::string& file) {
+  size_t slash = file.rfind('/');
+  return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+// Opens an existing file without blocking on a FIFO or device that carries
+// the name, and keeps it only if it is a regular file; -1 otherwise.
+int OpenRegular(const char* path, int access) {
+  int fd = open(path, access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
 bool WriteAll(int fd, const unsigned char* bytes, size_t size) {
   while (size > 0) {
     ssize_t written = write(fd, bytes, size);
@@ -88,6 +114,75 @@ void CopyAccess(int fd, const std::string& target) {
   fchmod(fd, 0666 & ~mask);
 }
 
+// A temporary file beside the target, locked for as long as it is open: a
+// locked temporary belongs to a write still under way, an unlocked one to a
+// write that was killed. A temporary that another write's clean-up removed
+// between its creation and its lock is given up and a new one made.
+int CreateTemporary(const std::string& target, std::string& temporary) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    temporary = target + kTemporaryInfix + std::string(kTemporaryRandomLength, 'X');
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat opened, named;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 &&
+        lstat(temporary.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
+        opened.st_dev == named.st_dev) {
+      return fd;
+    }
+    close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Removes what killed writes left beside the target: our own temporaries
+// that no running write holds locked.
+void RemoveStaleTemporaries(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  const std::string prefix = NameOf(target) + kTemporaryInfix;
+  DIR* directory = opendir(folder.c_str());
+  if (!directory) return;
+  while (const dirent* entry = readdir(directory)) {
+    std::string name = entry->d_name;
+    if (name.size() != prefix.size() + kTemporaryRandomLength || name.compare(0, prefix.size(), prefix) != 0) {
+      continue;
+    }
+    std::string path = folder + "/" + name;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat opened, named;
+    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
+        named.st_ino == opened.st_ino && named.st_dev == opened.st_dev) {
+      unlink(path.c_str());
+    }
+    close(fd);
+  }
+  closedir(directory);
+}
+
+// The old way, for a folder that takes no new file (read-only, or a sticky
+// shared folder where the player may write score.dat but not replace it).
+// The forty bytes go over the old ones in one write, and only then is a
+// longer file cut, so a failure part-way rarely costs the old table.
+bool RewriteInPlace(const std::string& target, const unsigned char* bytes) {
+  int fd = OpenRegular(target.c_str(), O_WRONLY | O_NOFOLLOW);
+  if (fd < 0) return false;
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < kFileSize) {
+    ssize_t written = pwrite(fd, bytes + done, kFileSize - done, static_cast<off_t>(done));
+    if (written < 0 && errno == EINTR) continue;
+    ok = written > 0;
+    if (ok) done += static_cast<size_t>(written);
+  }
+  ok = ok && ftruncate(fd, static_cast<off_t>(kFileSize)) == 0 && fsync(fd) == 0;
+  return close(fd) == 0 && ok;
+}
+
+// Errors of making a file in a folder that refuses new entries to this user.
+bool FolderRefuses(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
 void SyncFolder(const std::string& folder) {
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -97,13 +192,21 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
+// Anything but a regular file (a FIFO, a device, a folder) is unreadable: a
+// FIFO with no writer would otherwise hold the game for ever.
 bool ReadScores(ScoreTable& table) {
-  FILE* file = std::fopen(kScoreFileName, "rb");
-  if (!file) return false;
+  int fd = OpenRegular(kScoreFileName, O_RDONLY);
+  if (fd < 0) return false;
   unsigned char bytes[kFileSize];
-  size_t items = std::fread(bytes, kEntrySize, kEntryCount, file);
-  std::fclose(file);
-  if (items < static_cast<size_t>(kEntryCount)) return false;
+  size_t got = 0;
+  while (got < kFileSize) {
+    ssize_t count = read(fd, bytes + got, kFileSize - got);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    got += static_cast<size_t>(count);
+  }
+  close(fd);
+  if (got < kFileSize) return false;
   for (int i = 0; i < kEntryCount; ++i) table[i] = Unmask(bytes + kEntrySize * i);
   return true;
 }
@@ -122,30 +225,51 @@ bool InsertScore(ScoreTable& table, int32_t score) {
 // The old file stays untouched until the new table is complete on disk: the
 // table goes to a fresh file beside it, which then replaces it in one rename.
 // A failed or interrupted write therefore leaves either the old table or the
-// new one, never a short file.
+// new one, never a short file. Only where the folder takes no new file is the
+// table written over the old one instead.
 bool WriteScores(const ScoreTable& table) {
   unsigned char bytes[kFileSize];
   for (int i = 0; i < kEntryCount; ++i) Mask(table[i], bytes + kEntrySize * i);
 
   std::string target;
   if (!ResolveTarget(target)) return false;
+  // Only a regular file is ever replaced: a link to a device node or a FIFO
+  // stays as it is.
+  struct stat info;
+  if (stat(target.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return false;
+  } else if (errno != ENOENT) {
+    return false;
+  }
   // A table the player made read-only stays as it is, as it would if it were
   // rewritten in place; the rename alone would not ask.
   if (access(target.c_str(), W_OK) != 0 && errno != ENOENT) return false;
-  std::string temporary = target + ".new-XXXXXX";
-  int fd = Fails(ScoreWriteStep::Open) ? -1 : mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+  RemoveStaleTemporaries(target);
+  std::string temporary;
+  int fd = Fails(ScoreWriteStep::Open) ? -1 : CreateTemporary(target, temporary);
+  if (fd < 0) {
+    return !Fails(ScoreWriteStep::Open) && FolderRefuses(errno) && RewriteInPlace(target, bytes);
+  }
   CopyAccess(fd, target);
 
   // An injected write fault stops part-way, as a disk that fills up would.
   size_t length = Fails(ScoreWriteStep::Write) ? kFileSize / 2 : kFileSize;
   bool written = WriteAll(fd, bytes, length) && length == kFileSize;
   written = written && !Fails(ScoreWriteStep::Sync) && fsync(fd) == 0;
-  bool closed = close(fd) == 0 && !Fails(ScoreWriteStep::Close);
-  if (!written || !closed || Fails(ScoreWriteStep::Rename) ||
-      rename(temporary.c_str(), target.c_str()) != 0) {
-    unlink(temporary.c_str());
-    return false;
+  written = written && !Fails(ScoreWriteStep::Close);
+  // Renamed while still open and locked, so no other write's clean-up takes
+  // it for a leftover; its contents are already on disk.
+  int renameError = 0;
+  if (written && !Fails(ScoreWriteStep::Rename)) {
+    renameError = rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+  }
+  bool replaced = written && !Fails(ScoreWriteStep::Rename) && renameError == 0;
+  if (!replaced) unlink(temporary.c_str());
+  close(fd);
+  if (!replaced) {
+    // A sticky folder lets the player make files but not replace another
+    // user's score.dat, which may still be writable in place.
+    return FolderRefuses(renameError) && RewriteInPlace(target, bytes);
   }
   SyncFolder(FolderOf(target));
   return true;

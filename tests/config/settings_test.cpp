@@ -1,6 +1,7 @@
 #include "config/settings.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -216,6 +217,57 @@ TEST(SettingsWriteKeeps, DanglingLinkCreatesItsTarget) {
   ASSERT_TRUE(WriteVolumeSettings(BuildSettingsPath(), {1, 2}));
   EXPECT_TRUE(fs::is_symlink(dir.path() / "setting.ini"));
   EXPECT_EQ(Slurp(dir.path() / "elsewhere.ini"), "[Settings]\r\nBGMVolume=1\r\nSEVolume=2\r\n");
+}
+
+// A value left alone goes back as the file had it; a kept text that no longer
+// reads as the value written, or that could break its line, does not.
+TEST(SettingsWrite, KeptTextsOnlyWhereTheyReadAsTheValue) {
+  struct Case {
+    const char* name;
+    std::string bgmLine;
+    VolumeSettings written;
+    std::string expectedBgm;
+  };
+  const Case cases[] = {
+      {"beyond 32 bits", "BGMVolume=99999999999", {INT32_MAX, 50}, "BGMVolume=99999999999"},
+      {"below 32 bits", "BGMVolume=-99999999999", {INT32_MIN, 50}, "BGMVolume=-99999999999"},
+      {"trailing text", "BGMVolume=  +200abc ", {200, 50}, "BGMVolume=+200abc"},
+      {"value changed", "BGMVolume=99999999999", {7, 50}, "BGMVolume=7"},
+      {"no digits: the default", "BGMVolume=loud", {10, 50}, "BGMVolume=10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempPlayerDir dir;
+    dir.WriteFile("setting.ini", "[Settings]\n" + c.bgmLine + "\n");
+    VolumeTexts texts;
+    VolumeSettings read = ReadVolumeSettings(BuildSettingsPath(), texts);
+    EXPECT_EQ(texts.se, "");
+    ASSERT_TRUE(WriteVolumeSettings(BuildSettingsPath(), c.written, texts));
+    EXPECT_EQ(Slurp(dir.path() / "setting.ini"), "[Settings]\r\n" + c.expectedBgm + "\r\nSEVolume=50\r\n");
+    if (c.written.bgmVolume == read.bgmVolume) {
+      EXPECT_EQ(ReadVolumeSettings(BuildSettingsPath()).bgmVolume, read.bgmVolume);
+    }
+  }
+  VolumeTexts control{"5\x01", "6"};
+  TempPlayerDir dir;
+  ASSERT_TRUE(WriteVolumeSettings(BuildSettingsPath(), {5, 6}, control));
+  EXPECT_EQ(Slurp(dir.path() / "setting.ini"), "[Settings]\r\nBGMVolume=5\r\nSEVolume=6\r\n");
+}
+
+// A temporary left by a killed write goes at the next write; one a running
+// write holds is left to it, and so is anything not named as ours.
+TEST(SettingsWrite, RemovesStaleTemporariesOnly) {
+  TempPlayerDir dir;
+  dir.WriteFile(".setting.ini.0123456789ab.tmp", "[Settings]\r\n");
+  dir.WriteFile(".setting.ini.abcdefabcdef.tmp", "[Settings]\r\n");
+  dir.WriteFile(".setting.ini.backup.tmp", "x");
+  int held = open((dir.path() / ".setting.ini.abcdefabcdef.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  EXPECT_TRUE(WriteVolumeSettings(BuildSettingsPath(), {1, 2}));
+  close(held);
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{".setting.ini.abcdefabcdef.tmp",
+                                                                  ".setting.ini.backup.tmp", "setting.ini"}));
 }
 
 TEST(SettingsWriteFailure, LinkLoopGivesFalse) {

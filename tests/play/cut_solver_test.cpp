@@ -48,30 +48,41 @@ bool Clickable(const Board& board, const std::vector<LatticePoint>& path) {
   return true;
 }
 
+// Every generated board has a right cut the player can draw, and a wrong one.
 TEST(CutSolver, FindsRightAndWrongCutsOnGeneratedBoardsOfEveryLevel) {
   SeedRandom(99);
-  int boards = 0;
-  int solved = 0;
   for (int level = 1; level <= 12; ++level) {
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 400; ++i) {
       Board board{};
       GeneratePuzzle(board, level);
-      ++boards;
       std::vector<LatticePoint> path;
-      if (FindCut(board, true, path)) {
-        ++solved;
-        EXPECT_TRUE(Clickable(board, path)) << "level " << level;
-        EXPECT_TRUE(CutJudgedAs(board, path, true));
-      }
+      ASSERT_TRUE(FindCut(board, true, path)) << "no right cut, level " << level << " board " << i;
+      EXPECT_TRUE(Clickable(board, path)) << "level " << level;
+      EXPECT_TRUE(CutJudgedAs(board, path, true));
       path.clear();
       ASSERT_TRUE(FindCut(board, false, path)) << "level " << level;
       EXPECT_TRUE(Clickable(board, path));
       EXPECT_TRUE(CutJudgedAs(board, path, false));
     }
   }
-  // Every generated board has a right cut; a cut that must enclose a piece
-  // cannot be drawn without closing the path, which the game forbids.
-  EXPECT_GE(solved * 100, boards * 95) << solved << " of " << boards;
+}
+
+// A right cut made of several stretches is joined into one drawable path,
+// each point once.
+TEST(CutSolver, JoinsSeparateStretchesIntoOnePath) {
+  // A ring of eight blocks round an empty cell: its only balanced cuts part
+  // it in two places, so every right cut runs in two stretches joined along
+  // the hole or the outside.
+  Board board{};
+  for (int column = 1; column <= 3; ++column) {
+    for (int row = 1; row <= 3; ++row) {
+      if (column != 2 || row != 2) board[CellIndex(column, row)] = kNormalBlock;
+    }
+  }
+  std::vector<LatticePoint> path;
+  ASSERT_TRUE(FindCut(board, true, path));
+  EXPECT_TRUE(Clickable(board, path));
+  EXPECT_TRUE(CutJudgedAs(board, path, true));
 }
 
 TEST(CutSolver, ReportsBoardsWithoutACut) {

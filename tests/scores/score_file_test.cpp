@@ -1,6 +1,8 @@
 #include "scores/score_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,6 +156,76 @@ TEST(WriteScores, LeavesAReadOnlyFileAlone) {
   EXPECT_FALSE(WriteScores(table));
   EXPECT_EQ(FileBytes(dir.path() / "score.dat"), MaskedBytes(kDescending));
   EXPECT_TRUE(Strays(dir.path()).empty());
+}
+
+TEST(WriteScores, ReadOnlyFolderRewritesTheFileInPlace) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any folder";
+  TempPlayerDir dir;
+  dir.WriteFile("score.dat", MaskedBytes(kDescending));
+  ScoreTable table;
+  ASSERT_TRUE(ReadScores(table));
+  ASSERT_TRUE(InsertScore(table, 650));
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  bool written = WriteScores(table);
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(FileBytes(dir.path() / "score.dat"),
+            MaskedBytes({900, 800, 700, 650, 600, 500, 400, 300, 200, 100}));
+  EXPECT_TRUE(Strays(dir.path()).empty());
+}
+
+// A FIFO would block the reader for ever and a device node would be
+// replaced by the writer: neither is a score file, whether named score.dat
+// itself or reached through a link.
+TEST(ScoreFile, NothingButARegularFileIsReadOrReplaced) {
+  const char* const kinds[] = {"fifo", "folder", "fifo behind a link", "folder behind a link"};
+  for (const char* kind : kinds) {
+    SCOPED_TRACE(kind);
+    TempPlayerDir dir;
+    const std::string what = kind;
+    const fs::path node = dir.path() / (what.find("link") != std::string::npos ? "elsewhere" : "score.dat");
+    if (what.find("fifo") == 0) {
+      ASSERT_EQ(mkfifo(node.c_str(), 0644), 0);
+    } else {
+      fs::create_directory(node);
+    }
+    if (node.filename() != "score.dat") fs::create_symlink("elsewhere", dir.path() / "score.dat");
+    ScoreTable table;
+    EXPECT_FALSE(ReadScores(table));
+    Fill(table, kDescending);
+    EXPECT_FALSE(WriteScores(table));
+    struct stat info;
+    ASSERT_EQ(lstat(node.c_str(), &info), 0);
+    EXPECT_TRUE(what.find("fifo") == 0 ? S_ISFIFO(info.st_mode) : S_ISDIR(info.st_mode));
+    if (what.find("folder") == 0) {
+      EXPECT_TRUE(fs::is_empty(node));
+    }
+    EXPECT_EQ(Strays(dir.path()).size(), node.filename() == "score.dat" ? 0u : 1u);
+  }
+}
+
+// A temporary left by a killed write goes at the next write; one a running
+// write holds is left to it.
+TEST(WriteScores, RemovesStaleTemporariesOnly) {
+  TempPlayerDir dir;
+  dir.WriteFile("score.dat", MaskedBytes(kDescending));
+  dir.WriteFile("score.dat.new-a1B2c3", MaskedBytes(kDescending));
+  dir.WriteFile("score.dat.new-Zz9Yy8", MaskedBytes(kDescending));
+  dir.WriteFile("score.dat.new-players", "not ours by its length");
+  dir.WriteFile("score.dat.new-kept", "");
+  int held = open((dir.path() / "score.dat.new-Zz9Yy8").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  ScoreTable table;
+  Fill(table, kDescending);
+  ASSERT_TRUE(InsertScore(table, 950));
+  EXPECT_TRUE(WriteScores(table));
+  close(held);
+  std::vector<std::string> left = Strays(dir.path());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"score.dat.new-Zz9Yy8", "score.dat.new-kept", "score.dat.new-players"}));
+  EXPECT_EQ(FileBytes(dir.path() / "score.dat"),
+            MaskedBytes({950, 900, 800, 700, 600, 500, 400, 300, 200, 100}));
 }
 
 TEST(WriteScores, RewritesTheTargetOfALinkAndKeepsTheLink) {

@@ -218,17 +218,20 @@ class Solver {
     for (size_t i = 0; i < order.size(); ++i) {
       std::vector<int> part = parts[order[i]];
       if ((flips >> i) & 1) std::reverse(part.begin(), part.end());
+      size_t first = 0;
       if (!points.empty()) {
+        // The link ends on the part's first point, which it has added.
         std::vector<int> link;
         if (!Link(points.back(), part.front(), used, required, link)) return false;
         for (int point : link) {
           used[point] = true;
           points.push_back(point);
         }
+        first = 1;
       }
-      for (int point : part) {
-        used[point] = true;
-        points.push_back(point);
+      for (size_t j = first; j < part.size(); ++j) {
+        used[part[j]] = true;
+        points.push_back(part[j]);
       }
     }
     return true;

@@ -114,6 +114,17 @@ class ConfigToolTest : public QObject {
                                       << Written(255, -7);
     QTest::newRow("256 untouched") << QByteArray("[Settings]\nBGMVolume=256\n") << 0 << "256" << 255 << "50" << 50
                                    << Written(256, 50);
+    // Beyond 32 bits a value reads as the nearer limit; left alone, it goes
+    // back as the file had it, not as that limit.
+    const QByteArray huge = "[Settings]\r\nBGMVolume=99999999999\r\nSEVolume=-5000000000\r\n";
+    QTest::newRow("beyond 32 bits untouched") << huge << 0 << "99999999999" << 255 << "-5000000000" << 0
+                                              << huge;
+    QTest::newRow("beyond 32 bits moved left")
+        << huge << int(Qt::Key_Left) << "254" << 254 << "-5000000000" << 0
+        << QByteArray("[Settings]\r\nBGMVolume=254\r\nSEVolume=-5000000000\r\n");
+    QTest::newRow("limit itself untouched")
+        << QByteArray("[Settings]\r\nBGMVolume=2147483647\r\nSEVolume=-2147483648\r\n") << 0 << "2147483647"
+        << 255 << "-2147483648" << 0 << Written(2147483647, -2147483648);
   }
 
   void OutOfRangeValues() {
@@ -135,6 +146,25 @@ class ConfigToolTest : public QObject {
     QCOMPARE(s.bgmSlider->value(), thumb);
     QTest::mouseClick(s.okButton, Qt::LeftButton);
     QCOMPARE(FileBytes(), written);
+  }
+
+  // A value too long for its box shows its sign and leading digits, where a
+  // short value starting the same way shows them too.
+  void LongValueShowsItsStart() {
+    PutFile("[Settings]\r\nBGMVolume=-98765432109\r\nSEVolume=-98\r\n");
+    auto window = Shown();
+    QVERIFY(window);
+    const ConfigToolState& s = window->State();
+    QCOMPARE(s.bgmNumber->text(), QString("-98765432109"));
+    QCOMPARE(s.bgmNumber->toolTip(), QString("-98765432109"));
+    QVERIFY(QFontMetrics(s.bgmNumber->font()).horizontalAdvance(s.bgmNumber->text()) >
+            s.bgmNumber->width());
+    QImage longBox = s.bgmNumber->grab().toImage();
+    QImage shortBox = s.seNumber->grab().toImage();
+    QCOMPARE(longBox.size(), shortBox.size());
+    const int prefix = QFontMetrics(s.bgmNumber->font()).horizontalAdvance("-9");
+    QCOMPARE(longBox.copy(0, 0, 3 + prefix, longBox.height()),
+             shortBox.copy(0, 0, 3 + prefix, shortBox.height()));
   }
 
   void EndOfTrackingTakesThePosition() {
