@@ -7,7 +7,7 @@ build=(cmake ninja-build g++ pkg-config
        libsdl2-dev libpng-dev zlib1g-dev libvorbis-dev libogg-dev libmpg123-dev
        qt6-base-dev libfontconfig-dev libgtest-dev libgmock-dev libbenchmark-dev)
 runtime=(fonts-ipafont-gothic xfonts-base locales)
-testing=(xvfb xauth xdotool x11-utils imagemagick)
+testing=(xvfb xauth xdotool x11-utils x11-xkb-utils openbox imagemagick)
 assets=(python3 python3-pil python3-numpy sox lame vorbis-tools fonts-mplus)
 extra=(clang libclang-rt-14-dev valgrind)
 

@@ -6,18 +6,38 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/kit_internal.h"
 
 namespace kit {
 
+// Storage that sizing leaves uncleared: decoders write every pixel anyway,
+// and clearing megabytes first costs start-up time and page faults.
+template <typename T>
+struct UnclearedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnclearedAllocator<U>;
+  };
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+using PixelStore = std::vector<uint32_t, UnclearedAllocator<uint32_t>>;
+
 // Decoded pixels, 0xAARRGGBB row by row; shared by a sheet, its frames and
-// the sub-images cut from them.
+// the sub-images cut from them, and by every request of the same file.
 struct Pixels {
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> argb;
+  PixelStore argb;
 };
 
 // Limits that keep a hostile file from exhausting memory or time.
@@ -95,8 +115,10 @@ void RecordMessageBox(const char* caption, const char* text);
 bool ClearFails();   // headless: KitHeadlessFailClear
 
 // The second-instance lock (platform/instance_lock.cpp): a descriptor holding
-// an flock on a file named after the title, or -1 when another process holds
-// it or no private folder can be found.
+// an flock on a file named after the title, -1 when another process holds it
+// (or the file is not safe to use), kNoLockFolder when no private folder can
+// be found.
+constexpr int kNoLockFolder = -2;
 std::string InstanceLockFolder();
 int AcquireInstanceLock(const std::string& title);
 void ReleaseInstanceLock(int fd);
@@ -108,13 +130,16 @@ extern const size_t kKitIconPngSize;
 
 namespace sdl {
 bool Init(const Settings& settings);
-std::string PresentPath();   // "renderer", "framebuffer" or "none"
+std::string PresentPath();   // "framebuffer", or "none" without a window
 
 void End();
 int Present(const uint32_t* pixels);
 int Pump();
 void* Window();
 void ShowMessageBox(const char* caption, const char* text);
+// The scan code of the key that types this letter (virtual key 'A'-'Z') in
+// the current keyboard layout, or 0 when no key types it.
+int LetterScanCode(uint32_t virtualKey);
 }  // namespace sdl
 
 uint32_t RealTick();

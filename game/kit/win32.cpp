@@ -19,9 +19,23 @@ void Sleep(uint32_t milliseconds) {
   }
 }
 
+namespace {
+
+// A letter's key follows the keyboard layout of the window (the key that
+// types that letter now); everything else, and the headless driver, uses the
+// US positions.
+int ScanCodeOf(uint32_t virtualKey) {
+  if (kit::Running() && !kit::Headless()) {
+    if (int code = kit::sdl::LetterScanCode(virtualKey)) return code;
+  }
+  return kit::ScanCodeFromVirtualKey(virtualKey);
+}
+
+}  // namespace
+
 uint32_t MapVirtualKeyA(uint32_t code, uint32_t mapType) {
   if (mapType != 0) return 0;
-  return static_cast<uint32_t>(kit::ScanCodeFromVirtualKey(code));
+  return static_cast<uint32_t>(ScanCodeOf(code));
 }
 
 uint32_t SendInput(uint32_t count, const INPUT* inputs, int size) {
@@ -43,7 +57,7 @@ uint32_t SendInput(uint32_t count, const INPUT* inputs, int size) {
       if (!(event.ki.dwFlags & KEYEVENTF_KEYUP)) continue;   // only releases are taken
       int scan = event.ki.wScan;
       if (!(event.ki.dwFlags & kScanCodeFlag) || scan == 0) {
-        scan = kit::ScanCodeFromVirtualKey(event.ki.wVk);
+        scan = ScanCodeOf(event.ki.wVk);
       }
       kit::InputSyntheticKeyUp(scan);
     } else {

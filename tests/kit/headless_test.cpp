@@ -234,6 +234,17 @@ TEST_F(NoDisplayTest, KitInitFailsAndEndIsHarmless) {
   EXPECT_EQ(KitEnd(), 0);
 }
 
+// No display at all and no driver asked for: SDL's drivers that show
+// nothing are not used, so KitInit fails rather than running unseen.
+TEST_F(NoDisplayTest, NoDisplayMeansNoWindowRatherThanAnInvisibleOne) {
+  unsetenv("DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  KitSetAllowSecondInstance(1);
+  EXPECT_EQ(KitInit(), -1);
+  EXPECT_EQ(KitGetMainWindow(), nullptr);
+  EXPECT_EQ(KitEnd(), 0);
+}
+
 TEST_F(NoDisplayTest, MessageBoxStillReachesStandardError) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(MessageBoxA(nullptr, "画面の更新に失敗しました。", "エラー", MB_OK), IDOK);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -108,6 +109,62 @@ TEST_F(LockTest, SharedRuntimeFolderIsNotUsed) {
   }
   unsetenv("XDG_RUNTIME_DIR");
   EXPECT_EQ(kit::InstanceLockFolder(), folder);
+}
+
+// Without a runtime folder the lock moves on to a folder only this user can
+// own: a shared (or foreign) varnock-kit-<uid> under TMPDIR is passed over
+// for the cache folder, a relative TMPDIR or cache never lands in the current
+// folder, and with nothing usable the game runs without the guard.
+TEST_F(LockTest, FallbackFoldersNeverDependOnTheCurrentFolder) {
+  std::string uid = std::to_string(geteuid());
+  fs::path temporary = folder_.path() / "tmp";
+  fs::path cache = folder_.path() / "cache";
+  fs::path work = folder_.path() / "work";
+  fs::create_directories(temporary / ("varnock-kit-" + uid));
+  chmod((temporary / ("varnock-kit-" + uid)).c_str(), 0777);   // not ours alone
+  fs::create_directories(work);
+  std::ofstream(folder_.path() / "file") << "x";
+  std::optional<std::string> oldTmp, oldCache, oldHome;
+  for (auto [name, saved] : {std::pair{"TMPDIR", &oldTmp}, std::pair{"XDG_CACHE_HOME", &oldCache},
+                             std::pair{"HOME", &oldHome}}) {
+    if (const char* value = std::getenv(name)) *saved = value;
+  }
+  fs::path before = fs::current_path();
+  fs::current_path(work);
+  unsetenv("XDG_RUNTIME_DIR");
+  struct Case {
+    std::string tmp;
+    std::string cacheHome;
+    std::string home;
+    std::string expected;   // empty: no folder
+  };
+  const Case cases[] = {
+      {temporary.string(), cache.string(), "/nonexistent", (cache / "varnock-kit").string()},
+      {"tmp", cache.string(), "/nonexistent", "/tmp/varnock-kit-" + uid},
+      {temporary.string(), "cache", folder_.path().string(),
+       (folder_.path() / ".cache" / "varnock-kit").string()},
+      {temporary.string(), (folder_.path() / "file" / "sub").string(), "home", ""},
+  };
+  for (const Case& c : cases) {
+    setenv("TMPDIR", c.tmp.c_str(), 1);
+    setenv("XDG_CACHE_HOME", c.cacheHome.c_str(), 1);
+    setenv("HOME", c.home.c_str(), 1);
+    if (c.tmp == "tmp" && !fs::is_directory("/tmp")) continue;
+    EXPECT_EQ(kit::InstanceLockFolder(), c.expected) << c.tmp << " " << c.cacheHome;
+    if (c.expected.empty()) {
+      EXPECT_EQ(kit::AcquireInstanceLock("Varnock"), kit::kNoLockFolder);
+    }
+    EXPECT_TRUE(fs::is_empty(work)) << "something was made in the current folder";
+  }
+  fs::current_path(before);
+  for (auto [name, saved] : {std::pair{"TMPDIR", &oldTmp}, std::pair{"XDG_CACHE_HOME", &oldCache},
+                             std::pair{"HOME", &oldHome}}) {
+    if (*saved) {
+      setenv(name, (*saved)->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
 }
 
 }  // namespace

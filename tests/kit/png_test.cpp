@@ -14,7 +14,7 @@ namespace {
 std::vector<uint32_t> Decode(const std::vector<uint8_t>& bytes) {
   kit::Pixels pixels;
   EXPECT_TRUE(kit::DecodePng(bytes.data(), bytes.size(), pixels));
-  return pixels.argb;
+  return {pixels.argb.begin(), pixels.argb.end()};
 }
 
 std::vector<uint8_t> Row(std::initializer_list<int> samples) {
@@ -143,7 +143,8 @@ TEST(PngDecode, ColourKeyMakesExactMatchesTransparent) {
   kit::ApplyColourKey(pixels, {});   // off: nothing changes
   EXPECT_EQ(pixels.argb[0], 0xFF01FF0Cu);
   kit::ApplyColourKey(pixels, {true, 0x01FF0Cu});
-  EXPECT_EQ(pixels.argb, (std::vector<uint32_t>{0x0001FF0Cu, 0xFF01FF0Du, 0x0001FF0Cu}));
+  EXPECT_EQ(std::vector<uint32_t>(pixels.argb.begin(), pixels.argb.end()),
+            (std::vector<uint32_t>{0x0001FF0Cu, 0xFF01FF0Du, 0x0001FF0Cu}));
 }
 
 // A PNG with the given header and one IDAT of the given raw (unfiltered)

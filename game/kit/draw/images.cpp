@@ -1,6 +1,9 @@
 // The image registry: images, sheet frames and sub-images, each a rectangle
 // of shared pixels; loading them now or in the background; drawing them.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 
@@ -51,12 +54,53 @@ bool FitsLayout(const Pixels& pixels, const SheetLayout& layout) {
   return layout.across * layout.width <= pixels.width && layout.down * layout.height <= pixels.height;
 }
 
-std::shared_ptr<const Pixels> LoadPixels(const std::string& path, ColourKey key) {
+std::shared_ptr<const Pixels> DecodeFile(const std::string& path, ColourKey key) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path.c_str(), bytes, kMaxImageFileBytes)) return nullptr;
   auto pixels = std::make_shared<Pixels>();
   if (!DecodePng(bytes.data(), bytes.size(), *pixels)) return nullptr;
   ApplyColourKey(*pixels, key);
+  return pixels;
+}
+
+// Pixels never change once decoded, so requests of the same file (same
+// path, same file on disk, same colour key) share one decoding while any
+// handle holds it; a request made while another decodes it waits for that.
+struct SharedDecode {
+  std::mutex mutex;
+  std::weak_ptr<const Pixels> pixels;
+};
+
+struct DecodeCache {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<SharedDecode>> files;
+};
+
+DecodeCache& Decodes() {
+  static DecodeCache cache;
+  return cache;
+}
+
+std::shared_ptr<const Pixels> LoadPixels(const std::string& path, ColourKey key) {
+  struct stat info{};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return DecodeFile(path, key);
+  std::string name = path + '\0' + std::to_string(info.st_dev) + ':' + std::to_string(info.st_ino) +
+                     ':' + std::to_string(info.st_size) + ':' +
+                     std::to_string(info.st_mtim.tv_sec) + '.' +
+                     std::to_string(info.st_mtim.tv_nsec) + ':' +
+                     (key.on ? std::to_string(key.rgb) : std::string("-"));
+  std::shared_ptr<SharedDecode> shared;
+  {
+    DecodeCache& cache = Decodes();
+    std::lock_guard lock(cache.mutex);
+    std::shared_ptr<SharedDecode>& slot = cache.files[name];
+    if (!slot) slot = std::make_shared<SharedDecode>();
+    shared = slot;
+  }
+  std::lock_guard lock(shared->mutex);
+  if (std::shared_ptr<const Pixels> pixels = shared->pixels.lock()) return pixels;
+  std::shared_ptr<const Pixels> pixels = DecodeFile(path, key);
+  shared->pixels = pixels;
   return pixels;
 }
 
@@ -163,6 +207,8 @@ void ImagesReset() {
   std::lock_guard lock(registry.mutex);
   registry.images.clear();
   registry.key = {};
+  std::lock_guard decodeLock(Decodes().mutex);
+  Decodes().files.clear();
 }
 
 bool ImageOwns(int32_t handle) {

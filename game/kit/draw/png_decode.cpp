@@ -2,6 +2,7 @@
 // transparency, then the rows pass by pass, all from bytes in memory.
 #include <png.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstring>
 
@@ -38,11 +39,11 @@ bool DecodePng(const uint8_t* data, size_t size, Pixels& out) {
     return false;
   }
   MemoryReader reader{data, size, 0};
-  // Declared before setjmp so that a longjmp from libpng leaves them intact.
-  std::vector<uint8_t> rgba;
+  // Declared before setjmp so that a longjmp from libpng leaves it intact.
   std::vector<png_bytep> rows;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
+    out.argb.clear();
     return false;
   }
   png_set_read_fn(png, &reader, ReadFromMemory);
@@ -72,27 +73,30 @@ bool DecodePng(const uint8_t* data, size_t size, Pixels& out) {
   if (!(colourType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS)) {
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   }
+  // Rows go straight into the 0xAARRGGBB words: B, G, R, A in memory on a
+  // little-endian machine, A, R, G, B on a big-endian one.
+  if constexpr (std::endian::native == std::endian::little) {
+    png_set_bgr(png);
+  } else {
+    png_set_swap_alpha(png);
+  }
   int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != size_t{width} * 4) png_error(png, "unexpected row layout");
 
-  rgba.resize(size_t{width} * height * 4);
+  // Each pass writes only its own pixels and every pixel belongs to exactly
+  // one pass, so the storage need not be cleared first.
+  out.argb.resize(size_t{width} * height);
   rows.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = rgba.data() + size_t{y} * width * 4;
+  for (png_uint_32 y = 0; y < height; ++y) {
+    rows[y] = reinterpret_cast<png_bytep>(out.argb.data() + size_t{y} * width);
+  }
   for (int pass = 0; pass < passes; ++pass) {
     for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, rows[y], nullptr);
   }
   png_destroy_read_struct(&png, &info, nullptr);
-
   out.width = static_cast<int>(width);
   out.height = static_cast<int>(height);
-  out.argb.resize(size_t{width} * height);
-  const uint8_t* source = rgba.data();
-  for (uint32_t& pixel : out.argb) {
-    pixel = uint32_t{source[3]} << 24 | uint32_t{source[0]} << 16 | uint32_t{source[1]} << 8 |
-            source[2];
-    source += 4;
-  }
   return true;
 }
 

@@ -1,14 +1,17 @@
 // The second-instance lock: an flock on a file named after the window title,
-// in the user's runtime folder. The kernel drops the lock with the last open
-// descriptor, so it dies with its process however that ends.
+// in the user's runtime folder, else a folder of our own under the temporary
+// directory, else one in the user's cache folder. None of them depends on the
+// current folder, so copies started anywhere find the same lock. The kernel
+// drops the lock with the last open descriptor, so it dies with its process
+// however that ends.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 
 #include "kit/kit_core.h"
 
@@ -34,23 +37,50 @@ std::string LockFileName(const std::string& title) {
   return name + ".instance.lock";
 }
 
+// Our own folder at path, made if missing; empty unless it is private.
+std::string OwnFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+  return PrivateFolder(path) ? path : std::string();
+}
+
+// The user's cache folder: $XDG_CACHE_HOME, else .cache in the home folder
+// ($HOME, else the password database's); relative names do not count.
+std::string CacheFolder() {
+  std::string folder;
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache && *cache == '/') {
+    folder = cache;
+  } else {
+    std::string home;
+    if (const char* value = std::getenv("HOME")) {
+      home = value;
+    } else if (const passwd* entry = getpwuid(geteuid())) {
+      home = entry->pw_dir ? entry->pw_dir : "";
+    }
+    if (home.empty() || home[0] != '/') return std::string();
+    folder = home + "/.cache";
+  }
+  mkdir(folder.c_str(), 0700);   // made when missing, as any program would
+  return folder;
+}
+
 }  // namespace
 
 std::string InstanceLockFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime == '/' && PrivateFolder(runtime)) return runtime;
-  // Fallback: a private folder of our own under the temporary directory.
-  std::error_code ignored;
-  std::string folder = (std::filesystem::temp_directory_path(ignored) /
-                        ("varnock-kit-" + std::to_string(geteuid())))
-                           .string();
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
-  return PrivateFolder(folder) ? folder : std::string();
+  const char* temporary = std::getenv("TMPDIR");
+  std::string base = temporary && *temporary == '/' ? temporary : "/tmp";
+  std::string folder = OwnFolder(base + "/varnock-kit-" + std::to_string(geteuid()));
+  if (!folder.empty()) return folder;
+  std::string cache = CacheFolder();
+  if (cache.empty()) return std::string();
+  return OwnFolder(cache + "/varnock-kit");
 }
 
 int AcquireInstanceLock(const std::string& title) {
   std::string folder = InstanceLockFolder();
-  if (folder.empty()) return -1;
+  if (folder.empty()) return kNoLockFolder;
   std::string path = folder + "/" + LockFileName(title);
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) return -1;

@@ -1,27 +1,27 @@
 // The SDL2 back end: the window, presentation of the back buffer, input
 // events and message boxes.
 //
-// Presentation has two paths, chosen by what they cost on this machine. The
-// framebuffer path blits into SDL's window surface (XShm on X11, with
+// Presentation blits into SDL's window surface (XShm on X11, with
 // SDL_FRAMEBUFFER_ACCELERATION=0 so that SDL does not route it through
-// OpenGL); under Xvfb it presents a whole frame in about half a millisecond.
-// The renderer path uploads to a streaming texture that the GPU scales, with
-// vertical sync; creating it costs a second where OpenGL is a CPU rasteriser.
-// The kit starts on the framebuffer path and measures the CPU time of its
-// presents; only when they cost more than kFramebufferBudgetMs (a large,
-// scaled window, an X server without shared memory) does it measure the
-// renderer once and keep whichever is cheaper. On both paths only the rows
-// that changed since the last present are uploaded, nothing for an identical
-// frame, and presents are paced to 60 a second by sleeping, so a running game
-// never spins a core (vertical sync, where the renderer has it, simply leaves
-// nothing to sleep).
+// OpenGL). That path is the only one: it is decided before the window exists,
+// so the window is never replaced, and it never loads an OpenGL driver, which
+// on most machines without a GPU is a CPU rasteriser costing a second and
+// tens of megabytes. At exactly 1:1 rows are copied as they are; any other
+// size goes through the kit's own filter (bilinear when enlarging, area
+// averaging when shrinking). Only the rows that changed since the last present
+// are redrawn and uploaded, nothing for an identical frame, and presents are
+// paced to 60 a second by sleeping, so a running game never spins a core.
+//
+// The window surface is as large as the window, so the window is kept within
+// the screens' own size: a larger one (a window manager's or a user's doing)
+// is asked back to that size and shows nothing meanwhile.
 #include <SDL.h>
-#include <time.h>
 
 #include <algorithm>
 #include <bitset>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -30,27 +30,24 @@
 
 #include "kit/kit.h"
 #include "kit/kit_core.h"
+#include "kit/platform/scale.h"
 
 namespace kit::sdl {
 namespace {
 
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
-constexpr double kFramebufferBudgetMs = 2.0;   // CPU per present before the renderer is tried
-constexpr int kCostWindow = 60;                // presents per cost measurement
-constexpr int kMeasuredPresents = 6;
 constexpr std::chrono::microseconds kFrameInterval{16667};
 
 struct Backend {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;   // null: the framebuffer path
-  SDL_Texture* texture = nullptr;
-  bool rendererTried = false;
-  double costMs = 0;      // CPU time of the framebuffer presents measured so far
-  int costCount = 0;
   SDL_Surface* shadowSurface = nullptr;   // wraps shadow
   std::vector<uint32_t> shadow;           // the frame as last uploaded
+  Scaler scaler;
+  SDL_Surface* scaledSurface = nullptr;   // for window surfaces not in 32-bit RGB
   bool fullRedraw = true;
   SDL_Surface* lastWindowSurface = nullptr;
+  int askedWidth = 0;     // the size last asked of an oversized window
+  int askedHeight = 0;
   bool closed = false;
   bool pads = false;   // the joystick subsystem is optional
   int lockFd = -1;
@@ -60,18 +57,14 @@ struct Backend {
   int deferredButtons = 0;
   std::bitset<256> pressedKeys;
   std::bitset<256> deferredKeys;
+  // Keys taken by the kit itself (the fullscreen toggles) until released.
+  std::bitset<SDL_NUM_SCANCODES> kitKeys;
   std::set<std::pair<SDL_JoystickID, int>> padButtons;
   std::vector<SDL_Joystick*> joysticks;
   std::chrono::steady_clock::time_point nextPresent{};
 };
 
 Backend backend;
-
-double ProcessCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
 
 // The back buffer's place in a window of the given size: as large as fits
 // with the shape kept, centred.
@@ -107,26 +100,71 @@ std::pair<int, int> TakeChangedRows(const uint32_t* pixels) {
   return {first, last};
 }
 
-bool PresentRenderer(std::pair<int, int> rows) {
-  if (rows.first < rows.second) {
-    SDL_Rect band{0, rows.first, kScreenWidth, rows.second - rows.first};
-    if (SDL_UpdateTexture(backend.texture, &band,
-                          backend.shadow.data() + size_t(rows.first) * kScreenWidth,
-                          kScreenWidth * 4) != 0) {
-      return false;
-    }
-  } else if (!backend.fullRedraw) {
-    return true;   // same frame: the screen already shows it
+// The largest window the kit draws into: the size of the area all displays
+// cover, and never less than the back buffer itself.
+void WindowCap(int& width, int& height) {
+  int left = 0, top = 0, right = kScreenWidth, bottom = kScreenHeight;
+  for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+    left = std::min(left, bounds.x);
+    top = std::min(top, bounds.y);
+    right = std::max(right, bounds.x + bounds.w);
+    bottom = std::max(bottom, bounds.y + bounds.h);
   }
-  int width = 0, height = 0;
-  if (SDL_GetRendererOutputSize(backend.renderer, &width, &height) != 0) return false;
-  SDL_Rect target = Letterbox(width, height);
-  SDL_SetRenderDrawColor(backend.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(backend.renderer);
-  if (SDL_RenderCopy(backend.renderer, backend.texture, nullptr, &target) != 0) return false;
-  SDL_RenderPresent(backend.renderer);
-  backend.fullRedraw = false;
-  return true;
+  width = std::max(kScreenWidth, right - left);
+  height = std::max(kScreenHeight, bottom - top);
+}
+
+// True when the window surface is 32-bit xRGB, which the rows are written
+// into directly.
+bool DirectFormat(const SDL_Surface* surface) {
+  const SDL_PixelFormat* format = surface->format;
+  return format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000u &&
+         format->Gmask == 0x0000FF00u && format->Bmask == 0x000000FFu;
+}
+
+// Writes the changed rows into the window surface, scaled into target.
+// Returns the surface rows written.
+bool DrawRows(SDL_Surface* surface, const SDL_Rect& target, std::pair<int, int> rows,
+              SDL_Rect& updated) {
+  bool scaled = target.w != kScreenWidth || target.h != kScreenHeight;
+  if (!scaled) {
+    updated = SDL_Rect{target.x, target.y + rows.first, kScreenWidth, rows.second - rows.first};
+    SDL_Rect source{0, rows.first, kScreenWidth, rows.second - rows.first};
+    SDL_Rect destination = updated;
+    return SDL_BlitSurface(backend.shadowSurface, &source, surface, &destination) == 0;
+  }
+  if (backend.scaler.x.target != target.w || backend.scaler.y.target != target.h) {
+    ScalerSetSize(backend.scaler, kScreenWidth, kScreenHeight, target.w, target.h);
+    rows = {0, kScreenHeight};
+  }
+  std::pair<int, int> band = ScaledRowsOf(backend.scaler, rows);
+  if (backend.fullRedraw) band = {0, target.h};
+  updated = SDL_Rect{target.x, target.y + band.first, target.w, band.second - band.first};
+  if (band.first == band.second) return true;
+  if (DirectFormat(surface)) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    auto* origin = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                               size_t(target.y) * surface->pitch) + target.x;
+    ScaleRows(backend.scaler, backend.shadow.data(), origin, surface->pitch / 4, band.first,
+              band.second);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return true;
+  }
+  // Another pixel format: scale into a surface of our own and let SDL convert.
+  SDL_Surface*& scratch = backend.scaledSurface;
+  if (!scratch || scratch->w != target.w || scratch->h != target.h) {
+    if (scratch) SDL_FreeSurface(scratch);
+    scratch = SDL_CreateRGBSurfaceWithFormat(0, target.w, target.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!scratch) return false;
+    SDL_SetSurfaceBlendMode(scratch, SDL_BLENDMODE_NONE);
+  }
+  ScaleRows(backend.scaler, backend.shadow.data(), static_cast<uint32_t*>(scratch->pixels),
+            scratch->pitch / 4, band.first, band.second);
+  SDL_Rect source{0, band.first, target.w, band.second - band.first};
+  SDL_Rect destination = updated;
+  return SDL_BlitSurface(scratch, &source, surface, &destination) == 0;
 }
 
 bool PresentFramebuffer(std::pair<int, int> rows) {
@@ -138,29 +176,41 @@ bool PresentFramebuffer(std::pair<int, int> rows) {
   }
   if (rows.first == rows.second && !backend.fullRedraw) return true;
   SDL_Rect target = Letterbox(surface->w, surface->h);
-  bool scaled = target.w != kScreenWidth || target.h != kScreenHeight;
   if (backend.fullRedraw) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     rows = {0, kScreenHeight};
   }
+  SDL_Rect updated{};
+  if (!DrawRows(surface, target, rows, updated)) return false;
   int result = 0;
-  SDL_Rect updated = target;
-  if (scaled) {
-    result = SDL_BlitScaled(backend.shadowSurface, nullptr, surface, &target);
-  } else {
-    SDL_Rect source{0, rows.first, kScreenWidth, rows.second - rows.first};
-    updated = SDL_Rect{target.x, target.y + rows.first, kScreenWidth, rows.second - rows.first};
-    SDL_Rect destination = updated;
-    result = SDL_BlitSurface(backend.shadowSurface, &source, surface, &destination);
-  }
-  if (result != 0) return false;
   if (backend.fullRedraw) {
     result = SDL_UpdateWindowSurface(backend.window);
-  } else {
+  } else if (updated.h > 0) {
     result = SDL_UpdateWindowSurfaceRects(backend.window, &updated, 1);
   }
   backend.fullRedraw = false;
   return result == 0;
+}
+
+// A window larger than the cap gets no surface: it is asked back to the cap
+// (once for each size it takes) and shows nothing until it is there.
+bool Oversized() {
+  int width = 0, height = 0, capWidth = 0, capHeight = 0;
+  SDL_GetWindowSize(backend.window, &width, &height);
+  WindowCap(capWidth, capHeight);
+  if (width <= capWidth && height <= capHeight) {
+    backend.askedWidth = backend.askedHeight = 0;
+    return false;
+  }
+  if (width != backend.askedWidth || height != backend.askedHeight) {
+    backend.askedWidth = width;
+    backend.askedHeight = height;
+    if (!(SDL_GetWindowFlags(backend.window) & SDL_WINDOW_FULLSCREEN)) {
+      SDL_SetWindowSize(backend.window, std::min(width, capWidth), std::min(height, capHeight));
+    }
+  }
+  backend.fullRedraw = true;
+  return true;
 }
 
 // Sleeps away what is left of this frame's sixtieth of a second.
@@ -171,53 +221,6 @@ void Pace() {
   // More than a frame late (a slow frame, a stop in a debugger): count anew
   // rather than rushing to catch up.
   if (backend.nextPresent < now) backend.nextPresent = now + kFrameInterval;
-}
-
-// Presents a few frames through the renderer and keeps it when one present
-// costs the process less CPU time than the framebuffer path's measured cost.
-bool TryRenderer(double framebufferMs) {
-  backend.rendererTried = true;
-  backend.renderer = SDL_CreateRenderer(backend.window, -1,
-                                        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!backend.renderer) return false;
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(backend.renderer, &info);
-  backend.texture = SDL_CreateTexture(backend.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
-  bool keep = false;
-  if (backend.texture && !(info.flags & SDL_RENDERER_SOFTWARE)) {
-    backend.fullRedraw = true;
-    PresentRenderer({0, kScreenHeight});   // warm-up: shaders, first upload
-    double start = ProcessCpuMs();
-    for (int i = 0; i < kMeasuredPresents; ++i) {
-      backend.fullRedraw = true;
-      if (!PresentRenderer({0, kScreenHeight})) break;
-    }
-    double perPresent = (ProcessCpuMs() - start) / kMeasuredPresents;
-    keep = perPresent < framebufferMs;
-  }
-  if (!keep) {
-    if (backend.texture) SDL_DestroyTexture(backend.texture);
-    SDL_DestroyRenderer(backend.renderer);
-    backend.texture = nullptr;
-    backend.renderer = nullptr;
-  }
-  backend.fullRedraw = true;
-  return keep;
-}
-
-// Adds one framebuffer present's CPU time; after each window of presents,
-// tries the renderer once if the framebuffer path turned out costly.
-void MeasureFramebuffer(double milliseconds) {
-  if (backend.rendererTried) return;
-  backend.costMs += milliseconds;
-  if (++backend.costCount < kCostWindow) return;
-  double average = backend.costMs / backend.costCount;
-  backend.costMs = 0;
-  backend.costCount = 0;
-  if (average > kFramebufferBudgetMs && !TryRenderer(average)) {
-    SDL_GetWindowSurface(backend.window);   // back on the framebuffer path
-  }
 }
 
 void SetIcon() {
@@ -247,10 +250,21 @@ void InitialSize(int& width, int& height) {
   height = fit.h;
 }
 
+// The pointer in back-buffer pixels. Inside the window its position comes
+// from the window's own events, which every way of moving it produces (a
+// mouse, XTest, a remote desktop); outside it only the global query knows
+// where it is.
 void UpdateMouse() {
-  int globalX = 0, globalY = 0, windowX = 0, windowY = 0, width = 0, height = 0;
-  SDL_GetGlobalMouseState(&globalX, &globalY);
-  SDL_GetWindowPosition(backend.window, &windowX, &windowY);
+  int x = 0, y = 0, width = 0, height = 0;
+  if (SDL_GetMouseFocus() == backend.window) {
+    SDL_GetMouseState(&x, &y);
+  } else {
+    int windowX = 0, windowY = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    SDL_GetWindowPosition(backend.window, &windowX, &windowY);
+    x -= windowX;
+    y -= windowY;
+  }
   SDL_GetWindowSize(backend.window, &width, &height);
   SDL_Rect target = Letterbox(std::max(width, 1), std::max(height, 1));
   // Back-buffer pixels, rounded towards minus infinity; outside the drawn
@@ -259,8 +273,33 @@ void UpdateMouse() {
     int64_t scaled = (position - origin) * full;
     return int(scaled >= 0 ? scaled / size : -((-scaled + size - 1) / size));
   };
-  InputSetMouse(map(globalX - windowX, target.x, target.w, kScreenWidth),
-                map(globalY - windowY, target.y, target.h, kScreenHeight));
+  InputSetMouse(map(x, target.x, target.w, kScreenWidth), map(y, target.y, target.h, kScreenHeight));
+}
+
+// Borderless fullscreen on the window's display, or back to the window as it
+// was; SDL keeps the windowed size and place.
+void ToggleFullscreen() {
+  bool on = SDL_GetWindowFlags(backend.window) & SDL_WINDOW_FULLSCREEN;
+  SDL_SetWindowFullscreen(backend.window, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  backend.fullRedraw = true;
+}
+
+// F11 and Alt+Enter belong to the kit: they toggle fullscreen, and neither
+// their press nor their release reaches the game's key state.
+bool TakeKitKey(const SDL_KeyboardEvent& key) {
+  SDL_Scancode code = key.keysym.scancode;
+  if (key.type == SDL_KEYUP) {
+    if (!backend.kitKeys.test(code)) return false;
+    backend.kitKeys.reset(code);
+    return true;
+  }
+  bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
+  bool alt = (key.keysym.mod & KMOD_ALT) && !(key.keysym.mod & (KMOD_CTRL | KMOD_GUI));
+  bool f11 = code == SDL_SCANCODE_F11 && !(key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI));
+  if (!f11 && !(enter && alt) && !backend.kitKeys.test(code)) return false;
+  if (!key.repeat && !backend.kitKeys.test(code)) ToggleFullscreen();
+  backend.kitKeys.set(code);
+  return true;
 }
 
 void HandleEvent(const SDL_Event& event) {
@@ -288,6 +327,7 @@ void HandleEvent(const SDL_Event& event) {
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+      if (TakeKitKey(event.key)) break;
       int code = ScanCodeFromSdl(event.key.keysym.scancode);
       if (event.key.repeat || code == 0) break;
       if (event.type == SDL_KEYDOWN) {
@@ -337,8 +377,7 @@ void HandleEvent(const SDL_Event& event) {
 }
 
 void Release() {
-  if (backend.texture) SDL_DestroyTexture(backend.texture);
-  if (backend.renderer) SDL_DestroyRenderer(backend.renderer);
+  if (backend.scaledSurface) SDL_FreeSurface(backend.scaledSurface);
   if (backend.shadowSurface) SDL_FreeSurface(backend.shadowSurface);
   for (SDL_Joystick* joystick : backend.joysticks) SDL_JoystickClose(joystick);
   if (backend.window) SDL_DestroyWindow(backend.window);
@@ -349,14 +388,37 @@ void Release() {
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
+// Without a display SDL would fall back to drivers that show nothing
+// (offscreen, dummy), and the game would run unseen holding its lock: only
+// the desktop drivers are tried, unless the user names one in SDL_VIDEODRIVER.
+void ChooseVideoDrivers() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return;
+  std::string drivers;
+  for (int i = 0, n = SDL_GetNumVideoDrivers(); i < n; ++i) {
+    std::string name = SDL_GetVideoDriver(i);
+    if (name != "x11" && name != "wayland") continue;
+    drivers += (drivers.empty() ? "" : ",") + name;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "x11" : drivers.c_str());
+}
+
 }  // namespace
 
 bool Init(const Settings& settings) {
   backend = Backend{};
   if (!settings.allowSecondInstance) {
     backend.lockFd = AcquireInstanceLock(settings.title);
-    if (backend.lockFd < 0) return false;
+    if (backend.lockFd == kNoLockFolder) {
+      std::fprintf(stderr,
+                   "%s: no private folder for the second-instance lock; "
+                   "running without it\n",
+                   settings.title.c_str());
+    } else if (backend.lockFd < 0) {
+      return false;
+    }
   }
+  ChooseVideoDrivers();
   // The framebuffer path must stay SDL's own software surface, and the
   // window's class is its title.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -405,17 +467,7 @@ void End() { Release(); }
 int Present(const uint32_t* pixels) {
   if (backend.closed || !backend.window) return -1;
   std::pair<int, int> rows = TakeChangedRows(pixels);
-  bool ok = false;
-  if (backend.renderer) {
-    ok = PresentRenderer(rows);
-  } else if (rows.first == rows.second && !backend.fullRedraw) {
-    ok = true;   // the same frame: nothing to upload
-  } else {
-    double start = ProcessCpuMs();
-    ok = PresentFramebuffer(rows);
-    MeasureFramebuffer(ProcessCpuMs() - start);
-  }
-  if (!ok) return -1;
+  if (!Oversized() && !PresentFramebuffer(rows)) return -1;
   Pace();
   return 0;
 }
@@ -444,9 +496,12 @@ int Pump() {
 
 void* Window() { return backend.window; }
 
-std::string PresentPath() {
-  if (!backend.window) return "none";
-  return backend.renderer ? "renderer" : "framebuffer";
+std::string PresentPath() { return backend.window ? "framebuffer" : "none"; }
+
+int LetterScanCode(uint32_t virtualKey) {
+  if (!backend.window || virtualKey < 'A' || virtualKey > 'Z') return 0;
+  SDL_Scancode code = SDL_GetScancodeFromKey(SDL_Keycode(SDLK_a + (virtualKey - 'A')));
+  return code == SDL_SCANCODE_UNKNOWN ? 0 : ScanCodeFromSdl(code);
 }
 
 // SDL's X11 box draws with X bitmap fonts and only under a UTF-8 locale,

@@ -1,0 +1,42 @@
+// Filtered scaling of the back buffer into a window of another size:
+// bilinear when enlarging, area averaging when shrinking, in fixed point.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace kit {
+
+// The filter of one axis: for each target pixel, the first source pixel it
+// reads, how many it reads and their weights, which sum to exactly 256 so
+// that two channels packed in one 32-bit word never overflow into each other.
+// Enlarging always reads two pixels (pairs).
+struct ScaleAxis {
+  int source = 0;
+  int target = 0;
+  std::vector<int32_t> first;
+  std::vector<int32_t> offset;   // into weights
+  std::vector<uint16_t> count;
+  std::vector<uint16_t> weights;
+  bool pairs = false;
+};
+
+struct Scaler {
+  ScaleAxis x;
+  ScaleAxis y;
+  std::vector<uint32_t> row;   // one source-wide row after the vertical pass
+};
+
+// Prepares the filter from a source of sourceW x sourceH to targetW x targetH.
+void ScalerSetSize(Scaler& scaler, int sourceW, int sourceH, int targetW, int targetH);
+
+// The target rows [first, last) that read any of the source rows [first, last).
+std::pair<int, int> ScaledRowsOf(const Scaler& scaler, std::pair<int, int> sourceRows);
+
+// Writes target rows [firstRow, lastRow) from 0xAARRGGBB source pixels (rows
+// of sourceW) into target (pitch in pixels); alpha is filtered like the rest.
+void ScaleRows(Scaler& scaler, const uint32_t* source, uint32_t* target, int targetPitch,
+               int firstRow, int lastRow);
+
+}  // namespace kit
