@@ -123,10 +123,11 @@ def make_point():
             ring = gfx.mask_sub(ring, gfx.shrink(ring, 2.0))
             cv.fill(ring, (255, 250, 210), 0.85 if i == 2 else 0.5)
         body = cv.mask_ellipse((cx - r, cy - r, cx + r, cy + r))
-        cv.fill(gfx.grow(body, 2.4), (120, 20, 40))
-        cv.fill(gfx.grow(body, 1.2), (255, 255, 255))
+        # The cut band's own reds: pure red with pale edges, a darker red rim.
+        cv.fill(gfx.grow(body, 2.4), (150, 0, 0))
+        cv.fill(gfx.grow(body, 1.2), (255, 235, 235))
         cv.fill(body, cv.grad_radial(cx - r * 0.35, cy - r * 0.4, r * 1.5,
-                                     (255, 120, 130), (200, 20, 50)))
+                                     (255, 150, 150), (225, 0, 0)))
         hl = cv.mask_ellipse((cx - r * 0.6, cy - r * 0.7, cx + r * 0.05, cy - r * 0.15))
         cv.fill(gfx.blur(hl, 0.5), (255, 255, 255), 0.8)
     return cv.result()
@@ -134,49 +135,63 @@ def make_point():
 
 # ---------------------------------------------------------------- banner
 
+# The banner is drawn at (130, 268), between the レベル and スコア cards; its
+# visible pixels keep inside this box (in its own coordinates) so that it
+# touches neither card nor the board's tray.
+BANNER_BOX = (0, 3, 141, 58)
+
+
 def make_system():
-    """The level-up banner, 165 x 95, shown left of the board."""
+    """The level-up banner, 165 x 95: a ribbon tag in the gap between the cards."""
     w, h = 165, 95
+    x0, y0, x1, y1 = BANNER_BOX
     cv = Canvas(w, h)
-    # Ribbon body.
-    body = cv.mask_rrect((6, 14, w - 6, h - 12), 16)
-    cv.fill(gfx.blur(gfx.shift(body, 2, 3), 2), (60, 20, 20), 0.45)
+    body = cv.mask_rrect((x0 + 5, y0 + 6, x1 - 6, y1 - 7), 12)
+    cv.fill(gfx.blur(gfx.shift(body, 1, 2), 1), (60, 20, 20), 0.4)
     cv.fill(gfx.grow(body, 3), INK)
     cv.fill(gfx.grow(body, 1.5), (255, 255, 255))
-    cv.fill(body, cv.grad_v(14, h - 12, (255, 150, 180), (235, 70, 120)))
-    shine = gfx.mask_mul(body, cv.mask_rrect((10, 17, w - 10, 40), 10))
+    cv.fill(body, cv.grad_v(y0 + 5, y1 - 5, (255, 150, 180), (230, 60, 115)))
+    shine = gfx.mask_mul(body, cv.mask_rrect((x0 + 8, y0 + 7, x1 - 8, y0 + 20), 8))
     cv.fill(shine, (255, 255, 255), 0.35)
-    # Text.
-    size = 31
-    while gfx.font("black", size).getlength("LEVEL UP!") / SS > w - 30:
+    # Text: the English line large, the Japanese below it.
+    cx = (x0 + x1) / 2
+    size = 26
+    while gfx.font("black", size).getlength("LEVEL UP!") / SS > x1 - x0 - 26:
         size -= 1
-    f1 = gfx.font("black", size)
-    t1 = cv.mask_text((w / 2, 42), "LEVEL UP!", f1, anchor="mm")
-    cv.fill(gfx.grow(t1, 3), (150, 20, 60))
-    cv.fill(t1, cv.grad_v(28, 56, (255, 255, 255), (255, 236, 150)))
-    f2 = gfx.font("xbold", 16)
-    t2 = cv.mask_text((w / 2, 68), "レベルアップ", f2, anchor="mm")
+    t1 = cv.mask_text((cx, y0 + 21), "LEVEL UP!", gfx.font("black", size), anchor="mm")
+    cv.fill(gfx.grow(t1, 2.6), (150, 20, 60))
+    cv.fill(t1, cv.grad_v(y0 + 11, y0 + 31, (255, 255, 255), (255, 236, 150)))
+    t2 = cv.mask_text((cx, y0 + 40), "レベルアップ", gfx.font("black", 15), anchor="mm")
     cv.fill(gfx.grow(t2, 2), (150, 20, 60))
     cv.fill(t2, (255, 255, 255))
-    # Sparkles at the corners.
-    for (sx, sy, r) in ((14, 12, 9), (w - 14, 16, 7), (w - 20, h - 12, 8), (18, h - 14, 6)):
+    # Sparkles on the ribbon's corners, inside the box.
+    for (sx, sy, r) in ((x0 + 9, y0 + 9, 6.5), (x1 - 10, y1 - 10, 6.5), (x1 - 12, y0 + 8, 5)):
         st = cv.mask_poly(gfx.star_points(sx, sy, r, r * 0.42, 4, -90))
-        cv.fill(gfx.grow(st, 1.5), (200, 120, 20))
+        cv.fill(gfx.grow(st, 1.2), (200, 120, 20))
         cv.fill(st, (255, 236, 120))
     return cv.result()
 
 
 # ---------------------------------------------------------------- digits, squeezed
 
-def digit_mask(cv, cx, cy, dgt, size=44, squeeze=0.80):
-    """A digit glyph mask centred at (cx, cy), narrowed so digits keep gaps."""
-    f = gfx.font("black", size)
-    tmp = Canvas(60, 60)
-    g = tmp.mask_text((30, 31), str(dgt), f, anchor="mm")
-    W = int(round(60 * squeeze)) * SS
-    g = g.resize((W, 60 * SS), Image.LANCZOS)
+# Height of the digit glyphs without their outline; with it they stand about
+# 42 px tall, centred in their 50 px frames.
+DIGIT_HEIGHT = 35
+
+
+def digit_mask(cv, cx, cy, dgt, height=DIGIT_HEIGHT, squeeze=0.74):
+    """A digit glyph mask centred at (cx, cy) on its ink, narrowed so digits
+    keep gaps."""
+    tmp = Canvas(60, 80)
+    g = tmp.mask_text((30, 40), "0", gfx.font("black", 50), anchor="mm")
+    scale = height * SS / (g.getbbox()[3] - g.getbbox()[1])    # every digit as tall as 0
+    g = tmp.mask_text((30, 40), str(dgt), gfx.font("black", 50 * scale / SS * SS), anchor="mm")
+    x0, y0, x1, y1 = g.getbbox()
+    g = g.crop((x0, y0, x1, y1))
+    W = max(1, int(round(g.width * squeeze)))
+    g = g.resize((W, g.height), Image.LANCZOS)
     m = cv.new_mask()
-    m.paste(g, (int(round(cx * SS - W / 2)), int(round((cy - 30) * SS))))
+    m.paste(g, (int(round(cx * SS - W / 2)), int(round(cy * SS - g.height / 2))))
     return m
 
 
@@ -185,13 +200,13 @@ def make_number():
     cv = Canvas(300, 50)
     for dgt in range(10):
         cx, cy = 15 + 30 * dgt, 25
-        glyph = digit_mask(cv, cx, cy, dgt)
+        glyph = digit_mask(cv, cx, cy - 0.5, dgt)
         outline = gfx.grow(glyph, 2.6)
-        shadow = gfx.shift(outline, 1.0, 1.4)
-        cv.fill(gfx.blur(shadow, 0.7), (40, 18, 8), 0.5)
+        shadow = gfx.shift(outline, 0.8, 1.0)
+        cv.fill(gfx.blur(shadow, 0.6), (40, 18, 8), 0.5)
         cv.fill(outline, INK)
-        cv.fill(glyph, cv.grad_v(cy - 16, cy + 16, (255, 255, 250), (255, 214, 140)))
-        top = gfx.mask_mul(glyph, cv.mask_rrect((cx - 15, cy - 19, cx + 15, cy - 7), 2))
+        cv.fill(glyph, cv.grad_v(cy - 18, cy + 18, (255, 255, 250), (255, 214, 140)))
+        top = gfx.mask_mul(glyph, cv.mask_rrect((cx - 15, cy - 19, cx + 15, cy - 6), 2))
         cv.fill(top, (255, 255, 255), 0.5)
     return cv.result()
 
@@ -285,17 +300,19 @@ def make_back(block_img):
     label(cv, (600, 760), "クリック：点を打つ　　Z：決定　　X：ひとつ戻す", 22, anchor="mm",
           colour=INK)
 
-    # Left panel: level and score.
-    card(cv, (28, 188, 268, 272))
-    label(cv, (40, 231), "レベル", 30, anchor="lm", halo=None, weight="black")
+    # Left panel: level and score, with room between them for the level-up
+    # banner (System.png at 130, 268).
+    card(cv, (28, 182, 268, 262))
+    label(cv, (40, 222), "レベル", 30, anchor="lm", halo=None, weight="black")
     digit_well(cv, 185, 205, 2)
-    card(cv, (28, 322, 268, 446))
-    label(cv, (42, 353), "スコア", 30, anchor="lm", halo=None, weight="black")
+    card(cv, (28, 334, 268, 446))
+    label(cv, (42, 357), "スコア", 27, anchor="lm", halo=None, weight="black")
     digit_well(cv, 45, 380, 6)
 
-    # Right panel: bonus clock and main clock.
-    for (y, text, x0) in ((115, "ボーナス", 1025), (230, "タイム", 993)):
-        card(cv, (928, y - 50, 1188, y + 62))
+    # Right panel: bonus clock and main clock, on cards of their own.
+    for (y, text, x0, box) in ((115, "ボーナス", 1025, (928, 58, 1188, 169)),
+                               (230, "タイム", 993, (928, 186, 1188, 292))):
+        card(cv, box)
         label(cv, (944, y - 22), text, 28, anchor="lm", halo=None, weight="black")
         digit_well(cv, x0, y, 0, tenths=True)
         # Decimal point between the seconds and the tenths digit.

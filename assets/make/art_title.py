@@ -173,36 +173,88 @@ def make_title_back():
     cv.fill(gfx.blur(gfx.shift(plate, 2, 4), 3), (120, 50, 60), 0.25)
     cv.fill(gfx.grow(plate, 2), (240, 170, 190))
     cv.fill(plate, cv.grad_v(616, 690, (255, 255, 255), (255, 240, 244)))
+    # The game draws two grey bands across the plate (x 310-375 and 827-892,
+    # y 658-662); painted blades and handles around them make them the edges
+    # of two little chocolate knives pointing at the menu.
+    for side in (-1, 1):
+        _knife(cv, side)
     return gfx.avoid_key_colour(cv.result().convert("RGB").convert("RGBA"))
 
 
+def _knife(cv, side):
+    """A knife lying on the plate: side -1 on the left pointing right, 1 mirrored."""
+    def px(x):
+        return x if side < 0 else 1200 - x + 1   # mirrors 310..375 onto 827..892 give or take a pixel
+
+    def pts(points):
+        return [(px(x), y) for x, y in points]
+    blade = cv.mask_poly(pts([(306, 652), (372, 652), (382, 654), (390, 659), (382, 665),
+                              (370, 668), (306, 668)]))
+    cv.fill(gfx.blur(gfx.shift(blade, 1.5, 2.5), 1.5), (120, 50, 60), 0.25)
+    cv.fill(gfx.grow(blade, 1.3), (104, 104, 116))
+    cv.fill(blade, cv.grad_v(652, 668, (246, 248, 252), (176, 180, 192)))
+    shine = gfx.mask_mul(blade, cv.mask_rrect((min(px(316), px(366)), 653, max(px(316), px(366)), 655.5), 1))
+    cv.fill(shine, (255, 255, 255), 0.8)
+    handle = cv.mask_rrect((min(px(258), px(304)), 649, max(px(258), px(304)), 671), 8)
+    cv.fill(gfx.blur(gfx.shift(handle, 1.5, 2.5), 1.5), (90, 40, 30), 0.3)
+    cv.fill(gfx.grow(handle, 1.5), (60, 30, 16))
+    cv.fill(handle, cv.grad_v(649, 671, (170, 104, 64), (104, 58, 32)))
+    hl = gfx.mask_mul(handle, cv.mask_rrect((min(px(262), px(300)), 651, max(px(262), px(300)), 656), 2))
+    cv.fill(hl, (255, 230, 200), 0.35)
+    for rx in (270, 290):
+        cv.fill(cv.mask_ellipse((px(rx) - 2.2, 657.8, px(rx) + 2.2, 662.2)), (235, 225, 210))
+    bolster = cv.mask_rrect((min(px(302), px(310)), 650, max(px(302), px(310)), 670), 2)
+    cv.fill(gfx.grow(bolster, 1), (96, 96, 108))
+    cv.fill(bolster, cv.grad_h(min(px(302), px(310)), max(px(302), px(310)), (236, 238, 244), (160, 164, 176)))
+
+
+def _squeezed_text(cv, cx, cy, text, fnt, squeeze):
+    """A text mask centred on its ink at (cx, cy), narrowed to squeeze of its width."""
+    tmp = Canvas(int(fnt.getlength(text) / SS) + 20, int(fnt.size / SS) + 20)
+    g = tmp.mask_text((tmp.w / 2, tmp.h / 2), text, fnt, anchor="mm")
+    g = g.crop(g.getbbox())
+    g = g.resize((max(1, int(round(g.width * squeeze))), g.height), Image.LANCZOS)
+    m = cv.new_mask()
+    m.paste(g, (int(round(cx * SS - g.width / 2)), int(round(cy * SS - g.height / 2))))
+    return m
+
+
 def make_title_menu():
+    """Three buttons: cream with a chocolate rim at rest; the highlighted form
+    a pink pill, the label kept well inside its outline."""
     cv = Canvas(270, 120)
     items = [("スタート", 0, 90), ("ハイスコア", 90, 123), ("終了", 213, 57)]
+    squeeze = 0.8
     for (text, x, w) in items:
+        size = 30
+        f = gfx.font("black", size)
+        while f.getlength(text) / SS * squeeze > w - 18:
+            size -= 0.5
+            f = gfx.font("black", size)
         for row in (0, 1):
             y = 60 * row
-            size = 24
-            f = gfx.font("black", size)
-            while f.getlength(text) / SS > w - 10:
-                size -= 1
-                f = gfx.font("black", size)
-            cx, cy = x + w / 2, y + 38
-            if row == 1:
-                pill = cv.mask_rrect((x + 2, y + 20, x + w - 2, y + 56), 17)
-                cv.fill(gfx.grow(pill, 1.5), (150, 30, 70))
-                cv.fill(pill, cv.grad_v(y + 20, y + 56, (255, 140, 175), (230, 60, 110)))
-                cv.fill(gfx.mask_mul(pill, cv.mask_rrect((x, y + 20, x + w, y + 33), 0)), (255, 255, 255), 0.3)
-                t = cv.mask_text((cx, cy), text, f, anchor="mm")
-                cv.fill(gfx.grow(t, 1.6), (150, 30, 70))
-                cv.fill(t, (255, 255, 255))
-                # A little heart above the chosen item.
-                h = cv.mask_poly(gfx.heart_points(cx, y + 10, 13))
-                cv.fill(gfx.grow(h, 1.2), (150, 30, 70))
-                cv.fill(h, (255, 110, 150))
+            cx, cy = x + w / 2, y + 31
+            btn = cv.mask_rrect((x + 2.5, y + 6, x + w - 2.5, y + 55), 15)
+            t = _squeezed_text(cv, cx, cy, text, f, squeeze)
+            if row == 0:
+                cv.fill(gfx.shift(btn, 0, 2.5), (170, 110, 80))
+                cv.fill(gfx.grow(btn, 2), (120, 70, 48))
+                cv.fill(btn, cv.grad_v(y + 7, y + 55, (255, 253, 246), (250, 226, 200)))
+                cv.fill(gfx.mask_mul(btn, cv.mask_rrect((x + 6, y + 9, x + w - 6, y + 20), 8)),
+                        (255, 255, 255), 0.6)
+                cv.fill(t, (96, 50, 32))
             else:
-                t = cv.mask_text((cx, cy), text, f, anchor="mm")
-                cv.fill(t, (110, 60, 45))
+                cv.fill(gfx.shift(btn, 0, 2.5), (130, 20, 60))
+                cv.fill(gfx.grow(btn, 2), (150, 30, 70))
+                cv.fill(btn, cv.grad_v(y + 7, y + 55, (255, 150, 182), (228, 56, 108)))
+                cv.fill(gfx.mask_mul(btn, cv.mask_rrect((x + 6, y + 9, x + w - 6, y + 20), 8)),
+                        (255, 255, 255), 0.35)
+                cv.fill(gfx.grow(t, 1.8), (150, 30, 70))
+                cv.fill(t, (255, 255, 255))
+                # A little heart on the chosen button's shoulder.
+                h = cv.mask_poly(gfx.heart_points(x + w - 9, y + 7, 11))
+                cv.fill(gfx.grow(h, 1.2), (150, 30, 70))
+                cv.fill(h, (255, 200, 215))
     return gfx.avoid_key_colour(cv.result())
 
 
@@ -219,27 +271,41 @@ def make_hiscore_back():
     h = cv.mask_poly(gfx.heart_points(806, 72, 36))
     cv.fill(gfx.grow(h, 2.5), INK)
     cv.fill(h, (255, 120, 160))
-    # The table.
-    card(cv, (340, 176, 860, 702), r=22)
+    # The table: one chocolate bar centred on the digits (x 505-695), a
+    # segment per row with a groove between rows, rank and unit at its ends.
+    card(cv, (392, 170, 808, 708), r=22)
     rank_cols = [(255, 215, 70), (215, 220, 235), (225, 150, 90)]
     for r in range(10):
-        y = 190 + 50 * r
         if r % 2 == 0:
-            cv.fill(cv.mask_rrect((352, y - 1, 848, y + 49), 10), (255, 232, 222))
-        cx, cy = 420, y + 25
+            y = 190 + 50 * r
+            cv.fill(cv.mask_rrect((404, y + 1, 796, y + 49), 10), (255, 232, 222))
+    bar = cv.mask_rrect((428, 184, 772, 696), 12)
+    cv.fill(gfx.blur(gfx.shift(bar, 2, 4), 3), (90, 40, 30), 0.35)
+    cv.fill(gfx.grow(bar, 2.5), INK)
+    for r in range(10):
+        y = 190 + 50 * r
+        top, bottom = (184 if r == 0 else y + 1.5), (696 if r == 9 else y + 48.5)
+        seg = gfx.mask_mul(bar, cv.mask_rrect((428, top, 772, bottom), 0))
+        cv.fill(seg, cv.grad_v(top, bottom, (128, 76, 52), (92, 50, 32)))
+        cv.fill(gfx.mask_mul(seg, cv.mask_rrect((428, top, 772, top + 2.5), 0)), (170, 112, 78), 0.8)
+        cv.fill(gfx.mask_mul(seg, cv.mask_rrect((428, bottom - 2.5, 772, bottom), 0)), (62, 32, 18), 0.8)
+        if r > 0:
+            cv.fill(gfx.mask_mul(bar, cv.mask_rrect((428, y - 1.5, 772, y + 1.5), 0)), (44, 22, 12))
+        cx, cy = 452, y + 25
         if r < 3:
-            med = cv.mask_ellipse((cx - 21, cy - 21, cx + 21, cy + 21))
-            cv.fill(gfx.grow(med, 2), INK)
-            cv.fill(med, cv.grad_v(cy - 21, cy + 21, (255, 255, 255), rank_cols[r]))
-            t = cv.mask_text((cx, cy + 1), str(r + 1), gfx.font("black", 28), anchor="mm")
+            med = cv.mask_ellipse((cx - 16, cy - 16, cx + 16, cy + 16))
+            cv.fill(gfx.grow(med, 1.5), (50, 25, 14))
+            cv.fill(med, cv.grad_v(cy - 16, cy + 16, (255, 255, 255), rank_cols[r]))
+            t = cv.mask_text((cx, cy + 1), str(r + 1), gfx.font("black", 26), anchor="mm")
             cv.fill(t, INK)
+            label(cv, (cx + 17, cy + 3), "位", 20, anchor="lm", halo=None, colour=(255, 236, 200),
+                  weight="black")
         else:
-            t = cv.mask_text((cx + 6, cy + 1), str(r + 1), gfx.font("black", 28), anchor="rm")
-            cv.fill(t, INK)
-        label(cv, (cx + 26 if r < 3 else cx + 9, cy + 3), "位", 22, anchor="lm", halo=None)
-        # Digit well.
-        cv.fill(cv.mask_rrect((498, y + 1, 702, y + 49), 10), (116, 66, 46))
-        label(cv, (712, cy + 6), "点", 22, anchor="lm", halo=None)
+            t = cv.mask_text((cx + 13, cy + 1), str(r + 1), gfx.font("black", 27), anchor="rm")
+            cv.fill(t, (255, 244, 220))
+            label(cv, (cx + 15, cy + 3), "位", 20, anchor="lm", halo=None, colour=(255, 236, 200),
+                  weight="black")
+        label(cv, (740, cy + 3), "点", 22, anchor="mm", halo=None, colour=(255, 236, 200), weight="black")
     label(cv, (600, 748), "クリック または Z キーで タイトルへ", 22, anchor="mm",
           colour=(150, 50, 80), weight="black")
     # Chocolate pieces in the corners.

@@ -5,6 +5,7 @@
 //   varnock-screenshots OUTPUT_FOLDER
 #include <png.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -111,19 +112,52 @@ class SceneDriver {
   std::thread thread_;
 };
 
-// The last presented frame as an opaque RGB PNG, which keeps the file small.
-bool SaveFrame(const fs::path& folder, const char* name) {
+// Weights of an area filter from size source pixels down to size target
+// ones: each target pixel is the mean of the source area it covers.
+std::vector<std::vector<std::pair<int, double>>> AreaWeights(int source, int target) {
+  std::vector<std::vector<std::pair<int, double>>> weights(static_cast<size_t>(target));
+  const double step = static_cast<double>(source) / target;
+  for (int t = 0; t < target; ++t) {
+    double from = t * step;
+    double to = from + step;
+    for (int s = static_cast<int>(from); s < source && s < to; ++s) {
+      double covered = std::min<double>(s + 1, to) - std::max<double>(s, from);
+      if (covered > 0) weights[static_cast<size_t>(t)].push_back({s, covered / step});
+    }
+  }
+  return weights;
+}
+
+// The last presented frame as an opaque RGB PNG, which keeps the file small;
+// with a width below the screen's, scaled down with an area filter, as a
+// window of that size shows it.
+bool SaveFrame(const fs::path& folder, const char* name, int width = kWidth) {
+  const int height = (kHeight * width + kWidth / 2) / kWidth;
   const uint32_t* pixels = KitHeadlessFramePixels();
-  std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
+  std::vector<double> full(static_cast<size_t>(kWidth) * kHeight * 3);
   for (size_t i = 0; i < static_cast<size_t>(kWidth) * kHeight; ++i) {
-    rgb[3 * i] = static_cast<uint8_t>(pixels[i] >> 16);
-    rgb[3 * i + 1] = static_cast<uint8_t>(pixels[i] >> 8);
-    rgb[3 * i + 2] = static_cast<uint8_t>(pixels[i]);
+    for (int c = 0; c < 3; ++c) full[3 * i + c] = (pixels[i] >> (16 - 8 * c)) & 0xFF;
+  }
+  auto across = AreaWeights(kWidth, width);
+  auto down = AreaWeights(kHeight, height);
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        double sum = 0;
+        for (auto [sy, wy] : down[static_cast<size_t>(y)]) {
+          for (auto [sx, wx] : across[static_cast<size_t>(x)]) {
+            sum += wy * wx * full[(static_cast<size_t>(sy) * kWidth + sx) * 3 + c];
+          }
+        }
+        rgb[(static_cast<size_t>(y) * width + x) * 3 + c] = static_cast<uint8_t>(std::clamp(sum + 0.5, 0.0, 255.0));
+      }
+    }
   }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  image.width = kWidth;
-  image.height = kHeight;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
   fs::path file = folder / name;
   if (!png_image_write_to_file(&image, file.c_str(), 0, rgb.data(), 0, nullptr)) {
@@ -269,6 +303,7 @@ int Shoot(const fs::path& out) {
       levelUpTick = KitHeadlessTick();
       if (level >= kLevelUpShown && !levelUpSaved) {
         ok &= SaveFrame(out, "level-up.png");
+        ok &= SaveFrame(out, "level-up-800x533.png", 800);
         levelUpSaved = true;
       }
     }
