@@ -86,7 +86,9 @@ int VarnockMain() {
   GameScene game(context);
 
   if (StartUp(context, title, game, table)) {
-    SeedRandom(GetTickCount());
+    uint32_t seed = GetTickCount();
+    KitRecordSeed(seed);
+    SeedRandom(seed);
     RunScenes(title, game, table);
   }
   Shutdown(title, game);

@@ -94,12 +94,15 @@ int KitInit() {
     return -1;
   }
   kit::running = true;
+  // The real back end paces its presents to 60 a second.
+  kit::RecordStart(kit::NowTick(), headless ? kit::headless::FrameMs() : 16);
   return 0;
 }
 
 // Waits for the background loads, frees everything and puts every set-up
 // value back to its default, so the kit can be started again.
 int KitEnd() {
+  kit::RecordStop(kit::NowTick());
   kit::StopLoaders();
   kit::SoundShutdown();
   kit::ImagesReset();
@@ -129,7 +132,10 @@ int KitPresentFrame() {
 
 int KitPumpMessages() {
   if (!kit::Running()) return -1;
-  return kit::Headless() ? kit::headless::Pump() : kit::sdl::Pump();
+  int result = kit::Headless() ? kit::headless::Pump() : kit::sdl::Pump();
+  // Every change of the input state happens in a pump.
+  kit::RecordPump(kit::NowTick(), result != 0);
+  return result;
 }
 
 const uint32_t* KitBackBufferPixels() { return kit::BackBuffer(); }

@@ -84,3 +84,7 @@ int KitGetMouseButtons();
 int KitGetKeyStateAll(uint8_t* state);   // 256 entries by scan code
 int KitIsKeyDown(int scanCode);
 int KitAnyInputDown(int sources);
+
+// Input recording (VARNOCK_RECORD=FILE): the seed the program drew for its
+// random generator goes into the recording's header, so a replay draws it too.
+void KitRecordSeed(uint32_t seed);

@@ -94,6 +94,14 @@ void InputSyntheticButtonUp(int bits);
 void InputSyntheticKeyUp(int scanCode);
 void InputSetPadButtonDown(bool down);
 int InputPhysicalButtons();
+bool InputPhysicalKey(int scanCode);
+
+// Input recording (record.cpp), on only with VARNOCK_RECORD=FILE at KitInit:
+// the header's clock, a line at each pump whose input state changed (and
+// when the window was closed), the end line at KitEnd.
+void RecordStart(uint32_t tick, uint32_t frameMs);
+void RecordPump(uint32_t tick, bool closed);
+void RecordStop(uint32_t tick);
 
 // PC set-1 scan code (the kit's numbering: extended keys have 0x80 added) of a
 // Windows virtual-key code, or 0.
@@ -109,6 +117,7 @@ int Present(const uint32_t* pixels);
 int Pump();
 void* Window();
 uint32_t Tick();
+uint32_t FrameMs();
 void Sleep(uint32_t milliseconds);
 void RecordMessageBox(const char* caption, const char* text);
 }  // namespace headless

@@ -11,6 +11,7 @@
 #include "puzzle/cut_eval.h"
 #include "puzzle/generator.h"
 #include "shell/frame_pump.h"
+#include "shell/observed.h"
 
 uint32_t BonusTimeTable(int32_t level) { return level <= 5 ? 2000 : 3000; }
 
@@ -25,6 +26,14 @@ void PlayEffect(int32_t handle) {
   if (KitIsSoundPlaying(handle) == 1) KitStopSound(handle);
   KitPlaySound(handle, kKitPlayBackground, 1);
 }
+
+namespace {
+
+const GameRun* runningGame = nullptr;
+
+}  // namespace
+
+const GameRun* RunningGame() { return runningGame; }
 
 namespace {
 
@@ -123,6 +132,8 @@ void RunClocks(GameState& state) {
 
 int32_t RunGame(GameScene& scene) {
   GameState state;
+  GameRun run{&scene, &state};
+  Observed<GameRun> observed(runningGame, run);
   state.phaseStartTick = GetTickCount();
   state.lastFrameTick = GetTickCount();
   KitPlaySound(scene.bgm, kKitPlayLoop, 1);

@@ -22,6 +22,14 @@ struct GameState {
   CutPath cutPath;
 };
 
+// The game being played: its scene and state while RunGame runs.
+struct GameRun {
+  const GameScene* scene;
+  const GameState* state;
+};
+// The running game, or null while none runs.
+const GameRun* RunningGame();
+
 // Stops the effect if it sounds, then plays it once from its beginning.
 void PlayEffect(int32_t handle);
 

@@ -29,14 +29,13 @@ void DrawClock(const GameScene& scene, int x, int y, uint32_t time, int count) {
   KitDrawImage(kTenthsX, y, scene.digits[(time / 100) % 10], 1);
 }
 
+int FairyRow(GamePhase phase, uint32_t phaseStartTick, bool answerRight, uint32_t now) {
+  if (phase == GamePhase::Answered) return answerRight ? kRightRow : kWrongRow;
+  return static_cast<int>(((now - phaseStartTick) / kIdlePoseTime) % 2);
+}
+
 void DrawFairies(const GameScene& scene, GamePhase phase, uint32_t phaseStartTick, bool answerRight) {
-  uint32_t elapsed = GetTickCount() - phaseStartTick;
-  int row;
-  if (phase == GamePhase::Answered) {
-    row = answerRight ? kRightRow : kWrongRow;
-  } else {
-    row = static_cast<int>((elapsed / kIdlePoseTime) % 2);
-  }
+  int row = FairyRow(phase, phaseStartTick, answerRight, GetTickCount());
   KitDrawImage(0, 430, scene.fairyFrames[0][row], 1);
   KitDrawImage(900, 430, scene.fairyFrames[1][row], 1);
 }

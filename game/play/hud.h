@@ -17,5 +17,9 @@ void DrawNumber(const GameScene& scene, int x, int y, uint32_t value, int count)
 // Whole seconds of `time` (ms) with DrawNumber at (x, y), tenths at (1091, y).
 void DrawClock(const GameScene& scene, int x, int y, uint32_t time, int count);
 
+// The row of fairy frames shown at `now`: the reaction to the verdict while
+// it is shown, else the idle pose counted from the phase's start.
+int FairyRow(GamePhase phase, uint32_t phaseStartTick, bool answerRight, uint32_t now);
+
 // Both fairies: idling, or reacting to the verdict while it is shown.
 void DrawFairies(const GameScene& scene, GamePhase phase, uint32_t phaseStartTick, bool answerRight);

@@ -7,6 +7,7 @@
 #include "kit/win32.h"
 #include "scores/score_file.h"
 #include "shell/frame_pump.h"
+#include "shell/observed.h"
 #include "shell/scene_loader.h"
 
 namespace {
@@ -19,6 +20,8 @@ constexpr int kDigitCount = 6;
 constexpr int kOnesDigitX = 665;
 constexpr int kDigitStep = 32;
 
+const HiScoreRun* runningTable = nullptr;
+
 }  // namespace
 
 bool LoadHiScoreScene(HiScoreScene& scene) {
@@ -29,15 +32,22 @@ bool LoadHiScoreScene(HiScoreScene& scene) {
   return RequestSceneAssets(scene.context, requests, std::size(requests));
 }
 
+const HiScoreRun* RunningHiScoreScreen() { return runningTable; }
+
 bool RunHiScoreScreen(HiScoreScene& scene, int32_t score) {
-  ScoreTable table;
+  HiScoreRun run{&scene, score, {}, false};
+  Observed<HiScoreRun> observed(runningTable, run);
+  ScoreTable& table = run.table;
   if (!ReadScores(table)) {
     ShowError(scene.context, "セーブデータの読み込みに失敗しました");
     return false;
   }
-  if (score != kNoScore && InsertScore(table, score) && !WriteScores(table)) {
-    ShowError(scene.context, "セーブデータの書き込みに失敗しました");
-    return false;
+  if (score != kNoScore && InsertScore(table, score)) {
+    if (!WriteScores(table)) {
+      ShowError(scene.context, "セーブデータの書き込みに失敗しました");
+      return false;
+    }
+    run.written = true;
   }
   if (!PumpFrame(scene.context)) return false;
   for (;;) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "scores/score_file.h"
 #include "shell/system.h"
 
 struct HiScoreScene {
@@ -12,6 +13,17 @@ struct HiScoreScene {
   int32_t background = -1;
   int32_t digits[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
+
+// A running high-score screen: the score it was opened with (-1 for none),
+// the table it shows, and whether it wrote the table to the score file.
+struct HiScoreRun {
+  const HiScoreScene* scene = nullptr;
+  int32_t score = -1;
+  ScoreTable table = {};
+  bool written = false;
+};
+// The running high-score screen's state, or null while none runs.
+const HiScoreRun* RunningHiScoreScreen();
 
 bool LoadHiScoreScene(HiScoreScene& scene);
 // score -1 for none; true to go back to the title, false to end the program.

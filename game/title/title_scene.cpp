@@ -5,6 +5,7 @@
 #include "kit/kit.h"
 #include "kit/win32.h"
 #include "shell/frame_pump.h"
+#include "shell/observed.h"
 #include "shell/scene_loader.h"
 
 namespace {
@@ -44,6 +45,8 @@ constexpr int kMenuY = 622;
 constexpr int kHighlightRowY = 60;
 
 constexpr int kDecorationY = 660;
+
+const TitleRun* runningTitle = nullptr;
 
 // trunc(x): double to integer, rounding toward zero.
 int Truncate(double value) { return static_cast<int>(value); }
@@ -115,24 +118,25 @@ bool LoadTitleScene(TitleScene& scene) {
   return SetMusicVolume(scene.context, scene.bgm);
 }
 
+const TitleRun* RunningTitle() { return runningTitle; }
+
 int RunTitleScene(TitleScene& scene) {
-  uint32_t phaseStart = GetTickCount();
-  int choice = kNoChoice;
-  bool bgmStarted = false;
+  TitleRun run{&scene, GetTickCount(), kNoChoice, false};
+  Observed<TitleRun> observed(runningTitle, run);
   for (;;) {
     if (!PumpFrame(scene.context)) {
       KitStopSound(scene.bgm);
       return kNoChoice;
     }
     uint32_t now = GetTickCount();
-    uint32_t elapsed = now - phaseStart;
+    uint32_t elapsed = now - run.phaseStart;
     KitDrawImage(0, 0, scene.background, 0);
 
-    if (choice != kNoChoice) {
+    if (run.choice != kNoChoice) {
       DrawExitAnimation(scene, elapsed);
       if (elapsed >= kExitMs) {
         KitStopSound(scene.bgm);
-        return choice;
+        return run.choice;
       }
       continue;
     }
@@ -142,18 +146,18 @@ int RunTitleScene(TitleScene& scene) {
       continue;
     }
 
-    if (!bgmStarted) {
+    if (!run.bgmStarted) {
       KitPlaySound(scene.bgm, kKitPlayLoop, 1);
-      bgmStarted = true;
+      run.bgmStarted = true;
     }
     DrawMenuPhase(scene, elapsed);
     if (KitGetMouseButtons() != kKitMouseLeft) continue;
-    choice = HitTestTitleMenu();
-    if (choice == kChoiceLeave) {
+    run.choice = HitTestTitleMenu();
+    if (run.choice == kChoiceLeave) {
       KitStopSound(scene.bgm);
       return kChoiceLeave;
     }
-    if (choice != kNoChoice) phaseStart = GetTickCount();
+    if (run.choice != kNoChoice) run.phaseStart = GetTickCount();
   }
 }
 

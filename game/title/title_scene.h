@@ -23,6 +23,17 @@ struct TitleScene {
   int32_t bgm = -1;
 };
 
+// How far a running title scene has got: `choice` -1 until an item was
+// chosen, `phaseStart` the entry or, once chosen, the start of the exit.
+struct TitleRun {
+  const TitleScene* scene = nullptr;
+  uint32_t phaseStart = 0;
+  int choice = -1;
+  bool bgmStarted = false;
+};
+// The running title scene's state, or null while none runs.
+const TitleRun* RunningTitle();
+
 bool LoadTitleScene(TitleScene& scene);
 // 0 start a game, 1 high scores, 2 leave, -1 ended by the frame pump.
 int RunTitleScene(TitleScene& scene);

@@ -91,6 +91,8 @@ void* Window() { return &State().windowToken; }
 
 uint32_t Tick() { return State().tick; }
 
+uint32_t FrameMs() { return State().config.frameMs; }
+
 void Sleep(uint32_t milliseconds) { PassTime(milliseconds); }
 
 void RecordMessageBox(const char* caption, const char* text) {

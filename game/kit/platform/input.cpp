@@ -63,6 +63,8 @@ void InputSetPadButtonDown(bool down) { input.padButton = down; }
 
 int InputPhysicalButtons() { return input.buttons; }
 
+bool InputPhysicalKey(int scanCode) { return scanCode > 0 && scanCode < 256 && input.keys[scanCode]; }
+
 }  // namespace kit
 
 int KitGetMousePosition(int* x, int* y) {
