@@ -1,4 +1,4 @@
-# Checks varnock-replay: cmake -DTOOL=path -DMODE=trace|twice|roundtrip|bad
+# Checks varnock-replay: cmake -DTOOL=path -DMODE=trace|twice|roundtrip|frames|bad
 #   [-DSCRIPT=file -DEXPECTED=file -DSCORES=file] [-DWORK=folder] -P check_replay.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT TOOL OR NOT MODE)
@@ -64,7 +64,7 @@ elseif(MODE STREQUAL "roundtrip")
   # The program's own recording of a replayed session replays to the same trace.
   set(recording ${WORK}/roundtrip.script)
   file(REMOVE ${recording})
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env VARNOCK_RECORD=${recording} ${TOOL} ${SCRIPT}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env VARNOCK_RECORD=${recording} ${TOOL} ${SCRIPT} ${scores}
                   RESULT_VARIABLE status OUTPUT_VARIABLE first ERROR_VARIABLE err)
   if(NOT status EQUAL 0 OR NOT EXISTS ${recording})
     message(FATAL_ERROR "recording a replay of ${SCRIPT}: status ${status}\n${err}")
@@ -138,8 +138,23 @@ elseif(MODE STREQUAL "bad")
     message(SEND_ERROR "missing script: status ${status}\n${err}")
     math(EXPR failures "${failures} + 1")
   endif()
+  file(WRITE ${WORK}/good.script "varnock-input 1 start=1 frame=16\n1 end\n")
+  execute_process(COMMAND ${TOOL} ${WORK}/good.script --scores ${WORK}/no-such.dat
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 2 OR NOT out STREQUAL "" OR NOT err MATCHES "^varnock-replay: cannot copy [^\n]+\n$")
+    message(SEND_ERROR "missing score file: status ${status}\n${err}")
+    math(EXPR failures "${failures} + 1")
+  endif()
   if(failures GREATER 0)
     message(FATAL_ERROR "${failures} bad-script check(s) failed")
+  endif()
+elseif(MODE STREQUAL "frames")
+  # --frames N: N frames traced, then the program closes as by its close box.
+  execute_process(COMMAND ${TOOL} ${SCRIPT} --frames 40 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REGEX MATCHALL "(^|\n)[0-9]+ (loading|title|game|table)" frames "${out}")
+  list(LENGTH frames count)
+  if(NOT status EQUAL 0 OR NOT count EQUAL 40 OR NOT out MATCHES "\nexit 0\n$")
+    message(FATAL_ERROR "--frames 40: status ${status}, ${count} frames\n${out}${err}")
   endif()
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")
