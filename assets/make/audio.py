@@ -235,34 +235,18 @@ def circular_reverb(buf, seconds=1.6, seed=3, wet=0.18, predelay=0.012):
     t = t_axis(m)
     out = buf.copy()
     for ch in range(2):
+        # An unrelated tail for each side, each fed mostly by its own side, so
+        # the room widens the mix without a delay that would cancel in mono.
         ir = rng.normal(0, 1, m) * np.exp(-t / (seconds / 6.9))
         ir = ir - np.convolve(ir, np.ones(8) / 8, mode="same") * 0.6
         ir[: int(predelay * SR)] = 0
         ir /= np.sqrt(np.sum(ir ** 2))
         h = np.zeros(n)
         h[:m] = ir
-        y = np.fft.irfft(np.fft.rfft(buf[:, ch]) * np.fft.rfft(h), n)
+        feed = 0.9 * buf[:, ch] + 0.1 * buf[:, 1 - ch]
+        y = np.fft.irfft(np.fft.rfft(feed) * np.fft.rfft(h), n)
         out[:, ch] += wet * y
     return out
-
-
-def rms_db(x):
-    return 20 * math.log10(max(np.sqrt(np.mean(np.square(x))), 1e-9))
-
-
-def peak_db(x):
-    return 20 * math.log10(max(np.max(np.abs(x)), 1e-9))
-
-
-def soft_limit(x, ceiling_db=-1.5):
-    """Keep peaks below the ceiling with a smooth knee (no hard clipping)."""
-    c = 10 ** (ceiling_db / 20)
-    knee = 0.7 * c
-    a = np.abs(x)
-    over = a > knee
-    y = x.copy()
-    y[over] = np.sign(x[over]) * (knee + (c - knee) * np.tanh((a[over] - knee) / (c - knee)))
-    return y
 
 
 def write_wav(path, x):

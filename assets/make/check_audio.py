@@ -1,6 +1,8 @@
 #!/usr/bin/python3
-"""Decodes the generated sounds and reports peak and RMS levels, and for the
-music how smoothly the end runs into the start (the loop seam)."""
+"""Decodes the generated sounds and reports what a player hears: integrated
+loudness at the game's default volumes, how far the effects stand above the
+game music, peaks, stereo width and its mono sum, how soon each effect
+sounds, and how smoothly each tune's end runs into its start."""
 import os
 import subprocess
 import sys
@@ -9,14 +11,23 @@ import wave
 
 import numpy as np
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import loudness  # noqa: E402
+from loudness import DEFAULT_EFFECT_VOLUME, DEFAULT_MUSIC_VOLUME, volume_db  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TUNES = ["bgm/Title.ogg", "bgm/NormalPlay.ogg"]
+# Decoded peaks stay 1 dB below full scale, so that nothing clips at volume
+# 255 even after the mixer's resampling adds its overshoot.
+HEADROOM = 10 ** (-1 / 20)
 
 
 def read_wav(path):
     with wave.open(path) as w:
         ch = w.getnchannels()
+        rate = w.getframerate()
         x = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(np.float64) / 32768
-    return x.reshape(-1, ch)
+    return x.reshape(-1, ch), rate
 
 
 def db(v):
@@ -32,43 +43,69 @@ def decode(path, tmp):
     return read_wav(out)
 
 
-def active_rms(x, floor_db=-40.0, win=2048):
-    """RMS over the windows that are actually sounding."""
-    m = x.mean(axis=1)
-    n = len(m) // win
-    w = m[: n * win].reshape(n, win)
-    r = np.sqrt((w ** 2).mean(axis=1))
-    keep = r > 10 ** (floor_db / 20) * np.max(np.abs(m))
-    return db(np.sqrt((w[keep] ** 2).mean())) if keep.any() else -120
+def onset_ms(x, rate):
+    """Time until the sound first comes within 20 dB of its peak."""
+    a = np.max(np.abs(x), axis=1)
+    return 1000 * int(np.argmax(a >= 0.1 * a.max())) / rate
 
 
-def loudest_100ms(x):
-    """RMS of the loudest 100 ms window: comparable between effects and music."""
-    m = x.mean(axis=1)
-    n = 4410
-    k = max(1, (len(m) - n) // (n // 4) + 1)
-    return db(np.sqrt(max(np.mean(m[i * n // 4:i * n // 4 + n] ** 2) for i in range(k))))
+def seam(x):
+    """The step across the loop point against the ordinary steps of the tune."""
+    d = np.abs(np.diff(x, axis=0))
+    return np.abs(x[0] - x[-1]).max(), np.percentile(d, 99.9)
 
 
 def main():
+    music_gain, effect_gain = volume_db(DEFAULT_MUSIC_VOLUME), volume_db(DEFAULT_EFFECT_VOLUME)
+    print(f"default volumes: music {DEFAULT_MUSIC_VOLUME} ({music_gain:.2f} dB), "
+          f"effects {DEFAULT_EFFECT_VOLUME} ({effect_gain:.2f} dB)")
+    failures = []
     with tempfile.TemporaryDirectory() as tmp:
-        print(f"{'file':18} {'sec':>6} {'peak dBFS':>9} {'RMS dBFS':>9} {'active RMS':>10} {'max 100ms':>9}")
-        files = sorted(os.listdir(os.path.join(ROOT, "se")))
-        for name in [os.path.join("se", f) for f in files] + ["bgm/Title.ogg", "bgm/NormalPlay.ogg"]:
-            x = decode(os.path.join(ROOT, name), tmp)
-            print(f"{name:18} {len(x) / 44100:6.2f} {db(np.max(np.abs(x))):9.2f} "
-                  f"{db(np.sqrt((x ** 2).mean())):9.2f} {active_rms(x):10.2f} {loudest_100ms(x):9.2f}", end="")
-            if name.startswith("se"):
-                print(f"   first sample {np.max(np.abs(x[0])):.4f}")
-            else:
-                # The step across the seam compared with ordinary steps.
-                d = np.abs(np.diff(x, axis=0))
-                seam = np.abs(x[0] - x[-1]).max()
-                print(f"   seam step {seam:.4f}, median step {np.median(d):.4f}, "
-                      f"99.9% step {np.percentile(d, 99.9):.4f}, "
-                      f"start/end RMS {db(np.sqrt((x[:4410] ** 2).mean())):.1f}/"
-                      f"{db(np.sqrt((x[-4410:] ** 2).mean())):.1f} dB")
-    return 0
+        heard = {}
+        print(f"\n{'tune':20} {'sec':>6} {'LUFS':>7} {'at dflt':>7} {'peak':>6} {'corr':>5} "
+              f"{'worst':>6} {'mono':>6} {'seam':>7} {'p99.9':>7}")
+        for name in TUNES:
+            x, rate = decode(os.path.join(ROOT, name), tmp)
+            lufs = loudness.integrated(x, loop=True)
+            heard[name] = lufs + music_gain
+            step, usual = seam(x)
+            print(f"{name:20} {len(x) / rate:6.2f} {lufs:7.2f} {heard[name]:7.2f} "
+                  f"{db(np.abs(x).max()):6.2f} {loudness.correlation(x):5.2f} "
+                  f"{loudness.worst_block_correlation(x):6.2f} {loudness.mono_sum_db(x):6.2f} "
+                  f"{step:7.4f} {usual:7.4f}")
+            if heard[name] < -26:
+                failures.append(f"{name} quieter than -26 LUFS at the default volume")
+            if step > usual:
+                failures.append(f"{name} steps across its loop point")
+            if np.abs(x).max() >= HEADROOM:
+                failures.append(f"{name} peaks too near full scale")
+        title, game = heard["bgm/Title.ogg"], heard["bgm/NormalPlay.ogg"]
+        print(f"title against game: {title - game:+.2f} LU")
+
+        print(f"\n{'effect':20} {'sec':>6} {'LUFS':>7} {'at dflt':>7} {'over game':>9} {'peak':>6} {'onset ms':>8}")
+        for f in sorted(os.listdir(os.path.join(ROOT, "se"))):
+            name = "se/" + f
+            x, rate = decode(os.path.join(ROOT, name), tmp)
+            lufs = loudness.integrated(x)
+            over = lufs + effect_gain - game
+            onset = onset_ms(x, rate)
+            print(f"{name:20} {len(x) / rate:6.2f} {lufs:7.2f} {lufs + effect_gain:7.2f} "
+                  f"{over:+9.2f} {db(np.abs(x).max()):6.2f} {onset:8.2f}")
+            if not 4 <= over <= 8:
+                failures.append(f"{name} is {over:+.2f} LU against the game music")
+            if onset >= 2:
+                failures.append(f"{name} takes {onset:.2f} ms to sound")
+            if np.abs(x).max() >= HEADROOM:
+                failures.append(f"{name} peaks too near full scale")
+    # LUFS: integrated loudness of the file, as the mixer plays it (a mono
+    # effect on both channels); at dflt: the same at the default volume.
+    # peak: dBFS of the decoded file, what volume 255 plays. corr: left/right
+    # correlation, worst: its lowest over 400 ms blocks, mono: level of the
+    # mono sum against the stereo mix in dB. seam: the step from the last
+    # sample to the first; p99.9: the 99.9th percentile of ordinary steps.
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":

@@ -60,7 +60,7 @@ def main():
     if want("bgm"):
         for k, (name, make) in enumerate(music.TUNES.items()):
             loop, wet = make()
-            audio.encode_ogg(music.finish(loop, wet, MUSIC_RMS_DB), out("bgm", name + ".ogg"),
+            audio.encode_ogg(music.finish(name, loop, wet), out("bgm", name + ".ogg"),
                              quality=3, serial=4100 + k)
     if want("score"):
         with open(out("score.dat"), "wb") as f:
@@ -70,7 +70,6 @@ def main():
 # The delivered table: modest scores a first game can beat.
 INITIAL_SCORES = [500, 450, 400, 350, 300, 250, 200, 150, 100, 50]
 SCORE_MASK = 0x6B3A95
-MUSIC_RMS_DB = -18.0
 
 
 def score_file(scores):

@@ -4,6 +4,8 @@ import math
 import numpy as np
 
 import audio
+import loudness
+import music
 from audio import SR, bell, midi_hz, note, pluck, t_axis
 
 
@@ -16,52 +18,76 @@ def _mix(parts, length):
     return out
 
 
-# Loudness of every effect: the RMS of its loudest 100 ms, with the peak kept
-# below PEAK_DB. Chosen to sit a little above the music's overall RMS.
-LOUD_DB = -15.0
-PEAK_DB = -2.0
+# Integrated loudness of each effect as heard at the default effect volume,
+# in LU above the game music at the default music volume: clearly on top of
+# it, and a wrong answer the most insistent.
+LU_OVER_MUSIC = {"Correct": 5.0, "Error": 7.7, "LevelUp": 5.0, "Cancel": 5.0, "Finish": 5.0}
+CEILING_DB = -1.2
 
 
-def loudness_db(x, win=0.1):
-    n = int(win * SR)
-    k = max(1, len(x) // (n // 4) - 3)
-    best = max(np.mean(x[i * n // 4:i * n // 4 + n] ** 2) for i in range(k))
-    return 10 * math.log10(max(best, 1e-12))
-
-
-def _finish(x):
-    x = audio.fade_in(x, 0.003)
+def _finish(x, name, fade_in=0.003):
+    x = audio.fade_in(x, fade_in)
     # Let the tail die away rather than stop.
     x = audio.fade_out(x, min(0.3, 0.3 * len(x) / SR))
-    x = x * 10 ** ((LOUD_DB - loudness_db(x)) / 20)
-    peak = np.max(np.abs(x))
-    ceiling = 10 ** (PEAK_DB / 20)
-    return x * min(1.0, ceiling / peak)
+    target = music.LUFS_AT_DEFAULT["NormalPlay"] + LU_OVER_MUSIC[name]
+    y = loudness.master(x[:, None], target, CEILING_DB,
+                        gain_db=loudness.volume_db(loudness.DEFAULT_EFFECT_VOLUME))
+    return y[:, 0]
+
+
+def snap(seed=17):
+    """Chocolate breaking: a few sharp cracks of broadband noise over 30 ms,
+    with a short woody knock under them."""
+    n = int(0.034 * SR)
+    t = t_axis(n)
+    rng = np.random.default_rng(seed)
+    noise = rng.normal(0, 1, n)
+    # Spread over about 1 to 10 kHz: brittle, not hissy.
+    noise = np.convolve(noise, np.ones(3) / 3, mode="same") - np.convolve(noise, np.ones(24) / 24, mode="same")
+    env = np.zeros(n)
+    for start, level, decay in ((0.0, 1.0, 0.004), (0.006, 0.7, 0.003), (0.013, 0.55, 0.004),
+                                (0.021, 0.35, 0.005)):
+        env += level * (t >= start) * np.exp(-np.maximum(t - start, 0) / decay)
+    knock = np.sin(2 * math.pi * 620 * t) * np.exp(-t / 0.006) + 0.5 * np.sin(2 * math.pi * 1750 * t) * np.exp(-t / 0.004)
+    x = 1.4 * noise * env + 0.5 * knock
+    x[:int(0.0003 * SR)] *= np.linspace(0, 1, int(0.0003 * SR))
+    return audio.fade_out(x, 0.008)
 
 
 def correct():
-    """A bright rising two-note chime with a sparkle on top."""
-    parts = [(0.0, bell(midi_hz(note("E6")), 0.12, 0.8)),
-             (0.0, pluck(midi_hz(note("E5")), 0.12, 0.5)),
-             (0.10, bell(midi_hz(note("B6")), 0.35, 0.9)),
-             (0.10, pluck(midi_hz(note("B5")), 0.35, 0.5)),
-             (0.10, bell(midi_hz(note("E7")), 0.2, 0.25))]
-    return _finish(_mix(parts, 1.1))
+    """The snap of a bar breaking, then a bright rising two-note chime."""
+    d = 0.03
+    parts = [(0.0, 0.8 * snap()),
+             (d, bell(midi_hz(note("E6")), 0.12, 0.8)),
+             (d, pluck(midi_hz(note("E5")), 0.12, 0.5)),
+             (d + 0.10, bell(midi_hz(note("B6")), 0.35, 0.9)),
+             (d + 0.10, pluck(midi_hz(note("B5")), 0.35, 0.5)),
+             (d + 0.10, bell(midi_hz(note("E7")), 0.2, 0.25))]
+    return _finish(_mix(parts, 1.1), "Correct", 0.0003)
+
+
+def thunk(f):
+    """A dull low knock: a body whose pitch sags as it dies, a muffled tap on top."""
+    n = int(0.16 * SR)
+    t = t_axis(n)
+    pitch = f * (1 + 0.35 * np.exp(-t / 0.012))
+    ph = 2 * math.pi * np.cumsum(pitch) / SR
+    body = np.tanh(1.8 * (np.sin(ph) + 0.5 * np.sin(2 * ph) * np.exp(-t / 0.05)
+                          + 0.3 * np.sin(3 * ph) * np.exp(-t / 0.03)))
+    body *= np.exp(-t / 0.07)
+    rng = np.random.default_rng(int(f))
+    tap = rng.normal(0, 1, n)
+    for _ in range(3):
+        tap = np.convolve(tap, np.ones(6) / 6, mode="same")
+    tap *= np.exp(-t / 0.008) * 2.5
+    x = body + tap
+    x[:int(0.001 * SR)] *= np.linspace(0, 1, int(0.001 * SR))
+    return audio.fade_out(x, 0.03)
 
 
 def error():
-    """Two soft low buzzes, falling slightly: unmistakably 'no', not harsh."""
-    out = []
-    for k, (start, f) in enumerate(((0.0, 233.0), (0.17, 196.0))):
-        n = int(0.15 * SR)
-        t = t_axis(n)
-        x = np.zeros(n)
-        for h in range(1, 14, 2):
-            x += np.sin(2 * math.pi * f * h * t) / h ** 1.3
-        x += 0.6 * np.sin(2 * math.pi * f * 1.01 * t)
-        x *= audio.env_adsr(n, 0.006, 0.05, 0.8, 0.03, 0.12)
-        out.append((start, x))
-    return _finish(_mix(out, 0.42))
+    """Two low thunks, the second lower: plainly 'no', and unlike every other sound."""
+    return _finish(_mix([(0.0, thunk(150.0)), (0.15, thunk(112.0))], 0.42), "Error", 0.0005)
 
 
 def level_up():
@@ -77,7 +103,7 @@ def level_up():
         parts.append((t0, pluck(midi_hz(note(nm)) / 2, 0.5, 0.35)))
     for k in range(6):
         parts.append((t0 + 0.08 + 0.07 * k, bell(midi_hz(note("G7")) * (1 + 0.06 * (k % 3)), 0.03, 0.12)))
-    return _finish(_mix(parts, 2.0))
+    return _finish(_mix(parts, 2.0), "LevelUp")
 
 
 def cancel():
@@ -88,7 +114,7 @@ def cancel():
     ph = 2 * math.pi * np.cumsum(f) / SR
     x = np.sin(ph) + 0.2 * np.sin(2 * ph)
     x *= np.exp(-t / 0.06)
-    return _finish(x)
+    return _finish(x, "Cancel")
 
 
 def finish():
@@ -100,7 +126,7 @@ def finish():
     for nm in ("C4", "G4", "C5", "E5"):
         parts.append((t0, pluck(midi_hz(note(nm)), 1.2, 0.45, 0.6)))
         parts.append((t0, bell(midi_hz(note(nm)), 0.9, 0.3)))
-    return _finish(_mix(parts, 2.4))
+    return _finish(_mix(parts, 2.4), "Finish")
 
 
 EFFECTS = {"Correct": correct, "Error": error, "LevelUp": level_up,
