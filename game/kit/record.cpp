@@ -108,6 +108,17 @@ void WriteHeader(Recorder& recorder, const uint32_t* seed) {
   recorder.waiting.clear();
 }
 
+// A letter key is recorded as the key that types that letter on the US
+// layout, where a replay looks for it: under another layout the confirm key
+// Z is some other key, and the game asks the layout which one.
+int RecordedKey(int scanCode) {
+  if (Headless()) return scanCode;
+  for (uint32_t letter = 'A'; letter <= 'Z'; ++letter) {
+    if (sdl::LetterScanCode(letter) == scanCode) return ScanCodeFromVirtualKey(letter);
+  }
+  return scanCode;
+}
+
 InputSnapshot TakeSnapshot() {
   InputSnapshot now;
   KitGetMousePosition(&now.x, &now.y);
@@ -119,7 +130,9 @@ InputSnapshot TakeSnapshot() {
   now.x = clamp(now.x);
   now.y = clamp(now.y);
   now.buttons = InputPhysicalButtons();
-  for (int code = 1; code < 256; ++code) now.keys[size_t(code)] = InputPhysicalKey(code);
+  for (int code = 1; code < 256; ++code) {
+    if (InputPhysicalKey(code)) now.keys.set(size_t(RecordedKey(code)));
+  }
   return now;
 }
 
