@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds in Release and prints the benchmark table: a typical game frame
-# against the memory floor and SDL2's software renderer, start-up to the first
+# Builds in Release and prints the benchmark table: the game frame and two
+# stress frames against the memory floor and SDL2's software renderer, a long
+# cut against an empty board, start-up to the first
 # title frame, the peak resident memory of a session, the puzzle generator and
-# the title menu's idle CPU. Each figure is a median over repeated runs; the
+# the title menu's idle CPU beside a bare SDL loop. Each figure is a median over repeated runs; the
 # ratios come from the same runs as the figures they compare.
 # Usage: tools/bench.sh [--soak] [--instructions]
 #   --soak          adds the thousand-game soak
@@ -25,7 +26,7 @@ build=${BUILD_DIR:-build-release}
 if [ "$instructions" = 1 ]; then bash tools/install-deps.sh --extra; else bash tools/install-deps.sh; fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNOCK_TOOL=OFF -DVARNOCK_BENCH=ON >/dev/null
 cmake --build "$build" --target varnock bench_frame bench_startup bench_memory bench_soak \
-  bench_puzzle_generator
+  bench_puzzle_generator bench_bare_sdl
 
 median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
@@ -33,22 +34,27 @@ echo
 echo "Varnock benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -m)"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-echo "== frame (median of 15 rounds of 60 frames)"
+echo "== frames (median of 15 rounds of 60 frames each)"
 "$build/bench/bench_frame" 15 60
 if [ "$instructions" = 1 ]; then
-  # Instructions per frame: the difference between runs of 50 and 10 frames,
-  # so loading and start-up cancel out.
+  # Instructions per frame, counted only inside the loop that draws the
+  # frames, so loading and start-up stay out of the count.
   count() {
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$build/bench/bench_frame" 1 "$1" "$2" 2>&1 |
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null --collect-atstart=no \
+      --toggle-collect='*CountedFrames*' "$build/bench/bench_frame" 1 20 "$1" 2>&1 |
       sed -n 's/.*Collected : //p'
   }
   declare -A perFrame
-  for kind in kit floor sdl; do
-    perFrame[$kind]=$(( ($(count 50 "$kind") - $(count 10 "$kind")) / 40 ))
+  for kind in game.kit game.sdl floor ramp.kit ramp.sdl sprite.kit sprite.sdl empty.kit cut36.kit; do
+    perFrame[$kind]=$(( $(count "$kind") / 20 ))
     printf '%-28s %12d %s\n' "frame.$kind.instructions" "${perFrame[$kind]}" "per frame (callgrind)"
   done
-  awk -v k="${perFrame[kit]}" -v f="${perFrame[floor]}" -v s="${perFrame[sdl]}" 'BEGIN {
-    printf "%-28s %12.2f x\n%-28s %12.2f x\n", "frame.kit_over_floor.instr", k / f, "frame.kit_over_sdl.instr", k / s }'
+  ratio() { awk -v a="${perFrame[$2]}" -v b="${perFrame[$3]}" -v n="$1" 'BEGIN { printf "%-28s %12.2f x\n", n, a / b }'; }
+  ratio frame.game.kit_over_floor.instr game.kit floor
+  ratio frame.game.kit_over_sdl.instr game.kit game.sdl
+  ratio frame.ramp.kit_over_sdl.instr ramp.kit ramp.sdl
+  ratio frame.sprite.kit_over_sdl.instr sprite.kit sprite.sdl
+  ratio frame.cut36_over_empty.instr cut36.kit empty.kit
 fi
 echo
 echo "== start-up to the first title frame (median of 7 fresh processes each)"
@@ -64,7 +70,7 @@ echo
 echo "== puzzle generator"
 "$build/bench/bench_puzzle_generator"
 echo
-echo "== idle CPU in the title menu under Xvfb (median of 3 runs of 10 s)"
+echo "== idle CPU under Xvfb: the title menu and a bare SDL loop (median of 3 runs of 10 s each)"
 bash tools/idle_cpu.sh "$build" 3
 if [ "$soak" = 1 ]; then
   echo

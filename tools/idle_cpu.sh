@@ -2,7 +2,10 @@
 # The share of one core the real game uses while it sits in the title menu:
 # Xvfb, a player's folder with the delivered assets, `varnock` started in it,
 # and after the intro the process's user + system time over 10 seconds from
-# /proc/PID/stat. Prints the median of several runs.
+# /proc/PID/stat. Each run then measures a bare SDL loop (bench_bare_sdl: a
+# window cleared and presented 60 times a second) the same way on the same
+# display, as the yardstick. Prints the medians of several runs and the
+# median of the runs' ratios.
 # Usage: tools/idle_cpu.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,23 +40,41 @@ cp "$top/assets/score.dat" "$scratch/player/"
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-shares=()
-for _ in $(seq "$runs"); do
-  (cd "$scratch/player" && exec "$build/varnock") &
+# Starts a program in the player's folder, waits for its window, lets it
+# settle, and leaves its share of one core over the window of time in $share.
+measure() {
+  local name=$1 settle=$2
+  shift 2
+  (cd "$scratch/player" && exec "$@") &
   game=$!
   for _ in $(seq 100); do
-    xdotool search --onlyvisible --name '^Varnock$' >/dev/null 2>&1 && break
+    xdotool search --onlyvisible --name "^$name\$" >/dev/null 2>&1 && break
     sleep 0.1
   done
-  sleep 6   # loading and the title's intro; the menu is up after that
-  kill -0 "$game" 2>/dev/null || { echo "varnock ended early" >&2; exit 1; }
+  sleep "$settle"
+  kill -0 "$game" 2>/dev/null || { echo "$name ended early" >&2; exit 1; }
+  local before after
   before=$(cpu_ticks "$game")
   sleep "$window"
   after=$(cpu_ticks "$game")
   kill "$game"
   wait "$game" 2>/dev/null || true
   game=""
-  shares+=("$(awk -v d=$((after - before)) -v t="$ticks" -v w="$window" 'BEGIN { printf "%.1f", 100 * d / (t * w) }')")
+  share=$(awk -v d=$((after - before)) -v t="$ticks" -v w="$window" 'BEGIN { printf "%.1f", 100 * d / (t * w) }')
+}
+median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+
+shares=()
+bare=()
+ratios=()
+for _ in $(seq "$runs"); do
+  # The title menu is up after loading and the title's intro.
+  measure Varnock 6 "$build/varnock"
+  shares+=("$share")
+  measure "bare SDL loop" 1 "$build/bench/bench_bare_sdl"
+  bare+=("$share")
+  ratios+=("$(awk -v g="${shares[-1]}" -v b="${bare[-1]}" 'BEGIN { printf "%.2f", b > 0 ? g / b : 0 }')")
 done
-median=$(printf '%s\n' "${shares[@]}" | sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }')
-printf '%-28s %12.2f %s\n' idle.title_menu_cpu "$median" "% of one core (runs: ${shares[*]})"
+printf '%-28s %12.2f %s\n' idle.title_menu_cpu "$(printf '%s\n' "${shares[@]}" | median)" "% of one core (runs: ${shares[*]})"
+printf '%-28s %12.2f %s\n' idle.bare_sdl_loop_cpu "$(printf '%s\n' "${bare[@]}" | median)" "% of one core (runs: ${bare[*]})"
+printf '%-28s %12.2f %s\n' idle.title_over_bare_sdl "$(printf '%s\n' "${ratios[@]}" | median)" "x (runs: ${ratios[*]})"

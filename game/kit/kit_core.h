@@ -32,13 +32,30 @@ struct UnclearedAllocator : std::allocator<T> {
 };
 using PixelStore = std::vector<uint32_t, UnclearedAllocator<uint32_t>>;
 
+// A stretch of one row of an image that draws alike with transparency:
+// left out, copied, or blended. Blended stretches may hold a few clear or
+// opaque pixels, which blending leaves as they would be.
+enum class RunKind : uint8_t { Clear, Opaque, Blend };
+struct PixelRun {
+  uint16_t start = 0;
+  uint16_t end = 0;   // one past the last pixel
+  RunKind kind = RunKind::Blend;
+};
+
 // Decoded pixels, 0xAARRGGBB row by row; shared by a sheet, its frames and
-// the sub-images cut from them, and by every request of the same file.
+// the sub-images cut from them, and by every request of the same file. The
+// runs of each row and whether every pixel is opaque are found once, after
+// decoding and the colour key (PrepareForDrawing), so drawing never scans
+// the alpha.
 struct Pixels {
   int width = 0;
   int height = 0;
   PixelStore argb;
+  bool opaque = false;
+  std::vector<PixelRun> runs;        // row by row, left to right
+  std::vector<uint32_t> rowRuns;     // index of each row's first run; height + 1 entries
 };
+void PrepareForDrawing(Pixels& pixels);
 
 // Limits that keep a hostile file from exhausting memory or time.
 constexpr size_t kMaxImageFileBytes = 64u << 20;
@@ -67,8 +84,9 @@ struct Settings {
 };
 Settings& CurrentSettings();
 bool Running();   // between a successful KitInit and KitEnd
-uint32_t* BackBuffer();
-void ClearBackBuffer();
+uint32_t* BackBuffer();        // carries out a clear still owed
+void ClearBackBuffer();        // owes a clear, carried out when first needed
+uint32_t* BackBufferToCover(); // for a caller about to overwrite every pixel: drops an owed clear
 
 // The image registry (draw/images.cpp).
 void ImagesReset();                 // forgets every image

@@ -9,30 +9,53 @@
 namespace kit {
 namespace {
 
-void FillSpan(int x1, int x2, int y, KitColour colour) {
-  // Fills [x1, x2) of row y, clipped.
-  if (y < 0 || y >= kScreenHeight) return;
-  x1 = std::max(x1, 0);
-  x2 = std::min(x2, kScreenWidth);
-  if (x1 >= x2) return;
-  uint32_t* row = BackBuffer() + size_t(y) * kScreenWidth;
-  std::fill(row + x1, row + x2, colour);
+// The back buffer and whether a clear is owed to it: a clear is only carried
+// out when something reads or draws over part of the buffer, so a clear that
+// a full-screen opaque picture covers at once costs nothing.
+struct Back {
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(kScreenWidth) * kScreenHeight, 0xFF000000u);
+  bool clearOwed = false;
+};
+
+Back& TheBack() {
+  static Back back;
+  return back;
 }
 
+// Fills [x1, x2) x [y1, y2), clipped.
 void FillBox(int x1, int y1, int x2, int y2, KitColour colour) {
-  for (int y = std::max(y1, 0); y < std::min(y2, kScreenHeight); ++y) FillSpan(x1, x2, y, colour);
+  x1 = std::max(x1, 0);
+  x2 = std::min(x2, kScreenWidth);
+  y1 = std::max(y1, 0);
+  y2 = std::min(y2, kScreenHeight);
+  if (x1 >= x2 || y1 >= y2) return;
+  uint32_t* row = BackBuffer() + size_t(y1) * kScreenWidth;
+  if (x2 - x1 == 1) {
+    for (int y = y1; y < y2; ++y, row += kScreenWidth) row[x1] = colour;
+    return;
+  }
+  for (int y = y1; y < y2; ++y, row += kScreenWidth) std::fill(row + x1, row + x2, colour);
 }
+
+void FillSpan(int x1, int x2, int y, KitColour colour) { FillBox(x1, y, x2, y + 1, colour); }
 
 }  // namespace
 
 uint32_t* BackBuffer() {
-  static std::vector<uint32_t> pixels(size_t(kScreenWidth) * kScreenHeight, 0xFF000000u);
-  return pixels.data();
+  Back& back = TheBack();
+  if (back.clearOwed) {
+    back.clearOwed = false;
+    std::fill(back.pixels.begin(), back.pixels.end(), 0xFF000000u);
+  }
+  return back.pixels.data();
 }
 
-void ClearBackBuffer() {
-  uint32_t* back = BackBuffer();
-  std::fill(back, back + size_t(kScreenWidth) * kScreenHeight, 0xFF000000u);
+void ClearBackBuffer() { TheBack().clearOwed = true; }
+
+uint32_t* BackBufferToCover() {
+  Back& back = TheBack();
+  back.clearOwed = false;
+  return back.pixels.data();
 }
 
 }  // namespace kit
@@ -56,6 +79,9 @@ int KitDrawRect(int x1, int y1, int x2, int y2, KitColour colour, int filled) {
   int top = std::min(y1, y2), bottom = std::max(y1, y2);
   if (left == right || top == bottom) return 0;
   if (filled) {
+    if (left <= 0 && top <= 0 && right >= kit::kScreenWidth && bottom >= kit::kScreenHeight) {
+      kit::BackBufferToCover();
+    }
     kit::FillBox(left, top, right, bottom, colour);
     return 0;
   }
@@ -79,10 +105,29 @@ int KitDrawLine(int x1, int y1, int x2, int y2, KitColour colour, int thickness)
   if (far(x1) || far(y1) || far(x2) || far(y2)) return -1;
   int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
   int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+  if (dx == 0 && dy == 0) return 0;
+  // Level and upright lines: the squares of all their points make one box.
+  if (dy == 0) {
+    int first = std::min(x1, x2 - sx), last = std::max(x1, x2 - sx);
+    kit::FillBox(first - offset, y1 - offset, last - offset + size, y1 - offset + size, colour);
+    return 0;
+  }
+  if (dx == 0) {
+    int first = std::min(y1, y2 - sy), last = std::max(y1, y2 - sy);
+    kit::FillBox(x1 - offset, first - offset, x1 - offset + size, last - offset + size, colour);
+    return 0;
+  }
+  uint32_t* back = kit::BackBuffer();
   int error = dx + dy;
   int x = x1, y = y1;
   while (x != x2 || y != y2) {
-    kit::FillBox(x - offset, y - offset, x - offset + size, y - offset + size, colour);
+    if (size == 1) {
+      if (unsigned(x) < unsigned(kit::kScreenWidth) && unsigned(y) < unsigned(kit::kScreenHeight)) {
+        back[size_t(y) * kit::kScreenWidth + x] = colour;
+      }
+    } else {
+      kit::FillBox(x - offset, y - offset, x - offset + size, y - offset + size, colour);
+    }
     int doubled = 2 * error;
     if (doubled >= dy) {
       error += dy;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "kit/draw/blend.h"
 #include "kit/kit.h"
 #include "kit/kit_core.h"
 
@@ -60,6 +61,7 @@ std::shared_ptr<const Pixels> DecodeFile(const std::string& path, ColourKey key)
   auto pixels = std::make_shared<Pixels>();
   if (!DecodePng(bytes.data(), bytes.size(), *pixels)) return nullptr;
   ApplyColourKey(*pixels, key);
+  PrepareForDrawing(*pixels);
   return pixels;
 }
 
@@ -160,36 +162,6 @@ bool Request(const char* path, const SheetLayout& layout, int32_t* out) {
   return true;
 }
 
-// Draws one row with transparency: runs of opaque pixels are copied whole,
-// runs of transparent ones skipped, and the rest blended with exact integer
-// rounding, the same on every machine.
-void BlendRow(const uint32_t* source, uint32_t* target, int count) {
-  int i = 0;
-  while (i < count) {
-    uint32_t alpha = source[i] >> 24;
-    if (alpha == 255) {
-      int end = i + 1;
-      while (end < count && source[end] >> 24 == 255) ++end;
-      std::copy(source + i, source + end, target + i);
-      i = end;
-    } else if (alpha == 0) {
-      ++i;
-      while (i < count && source[i] >> 24 == 0) ++i;
-    } else {
-      uint32_t s = source[i];
-      uint32_t d = target[i];
-      uint32_t out = 0xFF000000u;
-      for (int shift = 0; shift < 24; shift += 8) {
-        uint32_t sc = (s >> shift) & 0xFF;
-        uint32_t dc = (d >> shift) & 0xFF;
-        out |= ((sc * alpha + dc * (255 - alpha) + 127) / 255) << shift;
-      }
-      target[i] = out;
-      ++i;
-    }
-  }
-}
-
 // A copy of a loaded entry, or false for a pending or unknown handle.
 bool LoadedEntry(int32_t handle, ImageEntry& entry) {
   Registry& registry = Images();
@@ -200,7 +172,69 @@ bool LoadedEntry(int32_t handle, ImageEntry& entry) {
   return true;
 }
 
+// Draws the pixels [from, to) of one image row with transparency, run by run.
+void DrawRowRuns(const Pixels& pixels, int row, int from, int to, uint32_t* target) {
+  const PixelRun* run = pixels.runs.data() + pixels.rowRuns[size_t(row)];
+  const PixelRun* last = pixels.runs.data() + pixels.rowRuns[size_t(row) + 1];
+  run = std::partition_point(run, last, [from](const PixelRun& r) { return r.end <= from; });
+  const uint32_t* source = pixels.argb.data() + size_t(row) * pixels.width;
+  for (; run != last && run->start < to; ++run) {
+    int start = std::max<int>(run->start, from);
+    int end = std::min<int>(run->end, to);
+    if (run->kind == RunKind::Opaque) {
+      std::copy(source + start, source + end, target + (start - from));
+    } else if (run->kind == RunKind::Blend) {
+      BlendRow(source + start, target + (start - from), end - start);
+    }
+  }
+}
+
 }  // namespace
+
+// Stretches of clear or opaque pixels shorter than this are blended with
+// their neighbours, which costs less than a stretch of their own.
+constexpr int kShortestRun = 8;
+
+void PrepareForDrawing(Pixels& pixels) {
+  pixels.runs.clear();
+  pixels.rowRuns.assign(1, 0);
+  pixels.opaque = true;
+  auto kindOf = [](uint32_t pixel) {
+    uint32_t alpha = pixel >> 24;
+    return alpha == 0 ? RunKind::Clear : alpha == 255 ? RunKind::Opaque : RunKind::Blend;
+  };
+  std::vector<PixelRun> row;
+  for (int y = 0; y < pixels.height; ++y) {
+    const uint32_t* source = pixels.argb.data() + size_t(y) * pixels.width;
+    row.clear();
+    for (int x = 0; x < pixels.width;) {
+      RunKind kind = kindOf(source[x]);
+      int end = x + 1;
+      while (end < pixels.width && kindOf(source[end]) == kind) ++end;
+      if (kind != RunKind::Opaque) pixels.opaque = false;
+      row.push_back({uint16_t(x), uint16_t(end), kind});
+      x = end;
+    }
+    // Short clear or opaque stretches beside a blended one join it.
+    for (size_t i = 0; i < row.size(); ++i) {
+      bool blendBeside = (i > 0 && row[i - 1].kind == RunKind::Blend) ||
+                         (i + 1 < row.size() && row[i + 1].kind == RunKind::Blend);
+      if (row[i].kind != RunKind::Blend && blendBeside && row[i].end - row[i].start < kShortestRun) {
+        row[i].kind = RunKind::Blend;
+      }
+    }
+    for (const PixelRun& run : row) {
+      if (!pixels.runs.empty() && pixels.rowRuns.back() < pixels.runs.size() &&
+          pixels.runs.back().kind == run.kind) {
+        pixels.runs.back().end = run.end;
+      } else {
+        pixels.runs.push_back(run);
+      }
+    }
+    pixels.rowRuns.push_back(uint32_t(pixels.runs.size()));
+  }
+  pixels.runs.shrink_to_fit();
+}
 
 void ImagesReset() {
   Registry& registry = Images();
@@ -294,17 +328,22 @@ int KitDrawImage(int x, int y, int32_t handle, int transparent) {
   int64_t right = std::min<int64_t>(entry.width, kit::kScreenWidth - int64_t{x});
   int64_t bottom = std::min<int64_t>(entry.height, kit::kScreenHeight - int64_t{y});
   if (left >= right || top >= bottom) return 0;
-  uint32_t* back = kit::BackBuffer();
   const kit::Pixels& pixels = *entry.pixels;
+  bool covers = x <= 0 && y <= 0 && x + right >= kit::kScreenWidth &&
+                y + bottom >= kit::kScreenHeight && (!transparent || pixels.opaque);
+  uint32_t* back = covers ? kit::BackBufferToCover() : kit::BackBuffer();
   const int count = int(right - left);
+  const int from = entry.x + int(left);
   for (int64_t row = top; row < bottom; ++row) {
-    const uint32_t* source =
-        pixels.argb.data() + size_t(entry.y + row) * pixels.width + entry.x + left;
+    const int sourceRow = entry.y + int(row);
+    const uint32_t* source = pixels.argb.data() + size_t(sourceRow) * pixels.width + from;
     uint32_t* target = back + size_t(y + row) * kit::kScreenWidth + x + left;
-    if (!transparent) {
-      for (int i = 0; i < count; ++i) target[i] = source[i] | 0xFF000000u;
+    if (pixels.opaque) {
+      std::copy(source, source + count, target);
+    } else if (!transparent) {
+      kit::CopyRowOpaque(source, target, count);
     } else {
-      kit::BlendRow(source, target, count);
+      kit::DrawRowRuns(pixels, sourceRow, from, from + count, target);
     }
   }
   return 0;

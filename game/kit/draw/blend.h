@@ -1,0 +1,36 @@
+// The row operations images are drawn with, in a portable form and in vector
+// forms for x86-64 (SSE2 everywhere, AVX2 where the processor has it). Every
+// form gives the same bytes: a colour channel blended with alpha a is
+// (s·a + d·(255−a) + 127) / 255, and the result is opaque.
+#pragma once
+
+#include <cstdint>
+
+namespace kit {
+
+enum class RowCode { Portable, Sse2, Avx2 };
+
+// The best form this processor runs; the tests may force a lesser one (a
+// form the processor cannot run is refused, and false returned).
+RowCode ActiveRowCode();
+bool ForceRowCode(RowCode code);
+void ResetRowCode();   // back to the best form
+
+// Blends count source pixels over the target with the active form.
+void BlendRow(const uint32_t* source, uint32_t* target, int count);
+// Copies count pixels with their alpha forced to 255.
+void CopyRowOpaque(const uint32_t* source, uint32_t* target, int count);
+
+// Each form on its own, for the tests (a form this build lacks falls back to
+// the portable one).
+void BlendRowWith(RowCode code, const uint32_t* source, uint32_t* target, int count);
+void CopyRowOpaqueWith(RowCode code, const uint32_t* source, uint32_t* target, int count);
+
+// One colour channel, (s·a + d·(255−a) + 127) / 255 computed as the vector
+// forms do it: with t = s·a + d·(255−a) + 128, (t·257) >> 16.
+constexpr uint32_t BlendChannel(uint32_t s, uint32_t d, uint32_t a) {
+  uint32_t t = s * a + d * (255 - a) + 128;
+  return (t * 257) >> 16;
+}
+
+}  // namespace kit
