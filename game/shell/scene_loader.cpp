@@ -74,6 +74,7 @@ bool RequestAsset(const AssetRequest& request, const std::string& path) {
 bool RequestSceneAssets(SystemContext& context, const AssetRequest* requests, size_t count) {
   KitSetAsyncLoading(1);
   std::vector<int32_t> pendingHandles;
+  std::vector<AssetKind> pendingKinds;   // the kind of each pending handle, for its message
   std::string path;
   for (size_t i = 0; i < count; ++i) {
     const AssetRequest& request = requests[i];
@@ -86,9 +87,18 @@ bool RequestSceneAssets(SystemContext& context, const AssetRequest* requests, si
     }
     int handleCount = request.kind == AssetKind::ImageSheet ? request.frames : 1;
     pendingHandles.insert(pendingHandles.end(), request.handles, request.handles + handleCount);
+    pendingKinds.insert(pendingKinds.end(), handleCount, request.kind);
   }
   KitSetAsyncLoading(0);
   RunLoadingBar(context, pendingHandles);
+  // A file that failed in the background is reported as a refused request
+  // would be; otherwise the scene would run with that picture or sound
+  // silently missing.
+  ptrdiff_t failed = FirstFailedLoad(pendingHandles);
+  if (failed >= 0) {
+    ShowError(context, RequestFailureOf(pendingKinds[size_t(failed)]));
+    return false;
+  }
   return true;
 }
 
@@ -100,6 +110,8 @@ void RunLoadingBar(SystemContext& context, const std::vector<int32_t>& pendingHa
     KitDrawRect(0, kBarTop, width, kBarBottom, white, 1);
     // The full bar is presented by the next pump, whoever runs it.
     if (progress == 1.0) return;
+    // A lost file never loads: waiting on would keep the screen up for ever.
+    if (FirstFailedLoad(pendingHandles) >= 0) return;
     Sleep(kLoadingFrameSleepMs);
   }
 }
@@ -115,6 +127,13 @@ double LoadProgress(const std::vector<int32_t>& pendingHandles) {
     if (KitIsLoadPending(handle) == 0) ++loaded;
   }
   return static_cast<double>(loaded) / static_cast<double>(pendingHandles.size());
+}
+
+ptrdiff_t FirstFailedLoad(const std::vector<int32_t>& pendingHandles) {
+  for (size_t i = 0; i < pendingHandles.size(); ++i) {
+    if (KitIsLoadPending(pendingHandles[i]) == -1) return ptrdiff_t(i);
+  }
+  return -1;
 }
 
 bool CutFairyFrames(SystemContext& context, int32_t sheet, int32_t frames[2][4]) {

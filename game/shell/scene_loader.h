@@ -28,14 +28,20 @@ struct AssetRequest {
 
 // Requests every file in order with background loading on, storing each handle
 // before testing it, then waits behind the loading bar. False after the first
-// refused request, which has shown its message.
+// refused request, or when a file failed in the background (the first such
+// file in request order), with the message of that file's kind.
 bool RequestSceneAssets(SystemContext& context, const AssetRequest* requests, size_t count);
 
-// The loading screen: returns when every handle is loaded or the pump says stop.
+// The loading screen: returns when every handle is loaded, when one of them
+// failed in the background, or when the pump says stop.
 void RunLoadingBar(SystemContext& context, const std::vector<int32_t>& pendingHandles);
 
 // Fraction of handles that KitIsLoadPending reports loaded.
 double LoadProgress(const std::vector<int32_t>& pendingHandles);
+
+// Position of the first handle the kit no longer knows (its background load
+// failed), or -1.
+ptrdiff_t FirstFailedLoad(const std::vector<int32_t>& pendingHandles);
 
 // Derived step shared by the title and the game: cuts the 2 x 4 fairy frames
 // (300 x 300, column by column) from the sheet, testing each; false after the

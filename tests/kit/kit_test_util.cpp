@@ -13,18 +13,6 @@ std::string KitTest::WriteImage(const std::string& name, int width, int height,
   return file.string();
 }
 
-LoaderGate::LoaderGate() {
-  std::shared_future<void> opened = open_.get_future().share();
-  // More blocking jobs than the kit ever has loader threads.
-  for (int i = 0; i < 8; ++i) kit::PostLoadJob([opened] { opened.wait(); });
-}
-
-void LoaderGate::Open() {
-  if (opened_) return;
-  opened_ = true;
-  open_.set_value();
-}
-
 namespace {
 
 void AppendBytes(png_structp png, png_bytep data, png_size_t length) {

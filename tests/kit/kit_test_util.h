@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,19 +30,6 @@ class KitTest : public ::testing::Test {
 
   TempPlayerDir folder_;
   std::optional<HeadlessSession> session_;
-};
-
-// Holds every background loader busy until Open (or the end of its life), so
-// that loads requested meanwhile are reliably pending.
-class LoaderGate {
- public:
-  LoaderGate();
-  ~LoaderGate() { Open(); }
-  void Open();
-
- private:
-  std::promise<void> open_;
-  bool opened_ = false;
 };
 
 // One PNG to write with libpng's writing interface: rows of raw samples in

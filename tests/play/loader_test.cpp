@@ -103,26 +103,20 @@ TEST(GameSceneLoader, LoadsEveryHandleCutsTheFairiesAndSetsTheVolumes) {
   }
 }
 
-TEST(GameSceneLoader, WaitsForTwentySixHandlesAndAnUnreadableFairySheetFailsAtItsFirstFrame) {
+TEST(GameSceneLoader, WaitsForTwentySixHandlesAndAnUnreadableFairySheetEndsTheWait) {
   PlayHarness harness;
   Garble(harness.dir, "img/Fairy.png");
   ASSERT_TRUE(harness.StartKit());
-  uint64_t shown = 0;
-  int lastWidth = -1;
-  KitHeadlessOnPresent([&](uint64_t count) {
-    KitHeadlessWaitForLoads();
-    if (count >= 2) lastWidth = BarWidth(KitHeadlessFramePixels());
-    shown = count;
-    if (count >= 6) KitHeadlessSetKey(kScanEscape, true);
-  });
+  KitHeadlessOnPresent([](uint64_t) { KitHeadlessWaitForLoads(); });
   EXPECT_FALSE(LoadGameScene(harness.scene));
   KitHeadlessOnPresent(nullptr);
-  EXPECT_GE(shown, 6u);
-  EXPECT_EQ(lastWidth, 1153);   // 25 of 26 loaded: 25 / 26 x 1200
+  EXPECT_EQ(KitHeadlessPresentCount(), 1u);   // the first poll saw the failure
+  // The bar drawn at that poll: 25 of 26 loaded, 25 / 26 x 1200.
+  EXPECT_EQ(BarWidth(KitBackBufferPixels()), 1153);
   EXPECT_EQ(Messages(), std::vector<std::string>{"画像の読み込みに失敗しました"});
   EXPECT_EQ(harness.scene.fairyFrames[0][0], -1);
   EXPECT_NE(harness.scene.bgm, -1);   // every file was requested
-  EXPECT_TRUE(Volumes().empty());     // no volume before the frames
+  EXPECT_TRUE(Volumes().empty());     // no derived step ran
 }
 
 TEST(GameSceneLoader, ARefusedFifthRequestStopsTheRest) {
@@ -140,42 +134,30 @@ TEST(GameSceneLoader, ARefusedFifthRequestStopsTheRest) {
   EXPECT_EQ(KitHeadlessPresentCount(), 0u);   // no loading screen either
 }
 
-TEST(GameSceneLoader, AnUnreadableEffectFailsAtItsVolume) {
-  PlayHarness harness;
-  Garble(harness.dir, "se/Cancel.mp3");
-  ASSERT_TRUE(harness.StartKit());
-  EscapeAfterFrames(4);
-  EXPECT_FALSE(LoadGameScene(harness.scene));
-  KitHeadlessOnPresent(nullptr);
-  EXPECT_EQ(Messages(), std::vector<std::string>{"SE音量の設定に失敗しました"});
-  const GameScene& scene = harness.scene;
-  // The three before it got their volume; Cancel failed; Finish and the music never came.
-  std::vector<std::pair<int32_t, int>> expected = {
-      {scene.correctSe, 50}, {scene.errorSe, 50}, {scene.levelUpSe, 50}};
-  EXPECT_EQ(Volumes(), expected);
-  EXPECT_NE(scene.fairyFrames[1][3], -1);
-}
-
-TEST(GameSceneLoader, AnUnreadableMusicFailsAtTheMusicVolume) {
-  PlayHarness harness;
-  Garble(harness.dir, "bgm/NormalPlay.ogg");
-  ASSERT_TRUE(harness.StartKit());
-  EscapeAfterFrames(4);
-  EXPECT_FALSE(LoadGameScene(harness.scene));
-  KitHeadlessOnPresent(nullptr);
-  EXPECT_EQ(Messages(), std::vector<std::string>{"BGM音量の設定に失敗しました"});
-  EXPECT_EQ(Volumes().size(), 5u);
-}
-
-TEST(GameSceneLoader, AMissingPictureIsNotNoticedByTheLoader) {
-  PlayHarness harness;
-  fs::remove(harness.dir.path() / "img/Back.png");
-  ASSERT_TRUE(harness.StartKit());
-  EscapeAfterFrames(4);
-  EXPECT_TRUE(LoadGameScene(harness.scene));
-  KitHeadlessOnPresent(nullptr);
-  EXPECT_TRUE(Messages().empty());
-  EXPECT_EQ(KitIsLoadPending(harness.scene.background), -1);
+TEST(GameSceneLoader, AnUnreadableOrMissingFileFailsWithItsKindsMessage) {
+  struct Case {
+    const char* file;
+    bool garbled;   // false: missing
+    const char* message;
+  };
+  for (const Case& c : {Case{"se/Cancel.mp3", true, "SEの読み込みに失敗しました"},
+                        Case{"bgm/NormalPlay.ogg", true, "BGMの読み込みに失敗しました"},
+                        Case{"img/Back.png", false, "画像の読み込みに失敗しました"}}) {
+    SCOPED_TRACE(c.file);
+    PlayHarness harness;
+    if (c.garbled) {
+      Garble(harness.dir, c.file);
+    } else {
+      fs::remove(harness.dir.path() / c.file);
+    }
+    ASSERT_TRUE(harness.StartKit());
+    EscapeAfterFrames(4);
+    EXPECT_FALSE(LoadGameScene(harness.scene));
+    KitHeadlessOnPresent(nullptr);
+    EXPECT_EQ(KitHeadlessPresentCount(), 1u);   // ended before any Escape
+    EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+    EXPECT_TRUE(Volumes().empty());
+  }
 }
 
 TEST(GameSceneLoader, ReleaseGivesBackEveryHandleAndSkipsEmptyFields) {

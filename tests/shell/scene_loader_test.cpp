@@ -65,71 +65,117 @@ class SceneLoaderTest : public ::testing::Test {
 };
 
 TEST_F(SceneLoaderTest, BarWidthFollowsTheLoadedShare) {
+  WriteImage("Tiny.png", 2, 2);
   struct Case {
     int loaded;
     int total;
     int width;
   };
-  for (const Case& c : {Case{1, 11, 109}, Case{13, 26, 600}, Case{11, 11, 1200}}) {
+  // The rest stays pending behind closed loaders until Escape ends the wait.
+  for (const Case& c : {Case{1, 11, 109}, Case{13, 26, 600}}) {
     SCOPED_TRACE(testing::Message() << c.loaded << " of " << c.total);
     KitHeadlessReleaseAll();
-    std::vector<std::string> names;
-    std::vector<int32_t> handles(c.total, -1);
-    std::vector<AssetRequest> requests;
-    for (int i = 0; i < c.total; ++i) {
-      names.push_back("File" + std::to_string(c.total) + "_" + std::to_string(i) + ".png");
-      if (i < c.loaded) WriteImage(names.back(), 2, 2);
-    }
-    for (int i = 0; i < c.total; ++i) {
-      requests.push_back({AssetKind::Image, names[i].c_str(), &handles[i]});
-    }
-    ScriptLoadingScreen(2);
-    uint32_t before = KitHeadlessTick();
-    ASSERT_TRUE(RequestSceneAssets(context, requests.data(), requests.size()));
-    for (int32_t handle : handles) EXPECT_NE(handle, -1);
-    if (c.loaded == c.total) {
-      // Complete at the first poll: no pause, and the full bar waits for the
-      // next pump to be shown.
-      EXPECT_EQ(barWidths.size(), 1u);
-      EXPECT_EQ(KitHeadlessTick() - before, kFrameMs);
-      EXPECT_FALSE(PumpFrame(context));
-    }
+    std::vector<int32_t> handles;
+    for (int i = 0; i < c.loaded; ++i) handles.push_back(KitLoadImage("./img/Tiny.png", 0));
+    LoaderGate gate;
+    KitSetAsyncLoading(1);
+    for (int i = c.loaded; i < c.total; ++i) handles.push_back(KitLoadImage("./img/Tiny.png", 0));
+    KitSetAsyncLoading(0);
+    barWidths.clear();
+    KitHeadlessOnPresent([this](uint64_t) {
+      barWidths.push_back(BarWidth(KitHeadlessFramePixels()));
+      if (barWidths.size() == 2) KitHeadlessSetKey(kScanEscape, true);
+    });
+    RunLoadingBar(context, handles);
     EXPECT_EQ(barWidths, (std::vector<int>{0, c.width}));
   }
+
+  // Complete at the first poll: no pause, and the full bar waits for the
+  // next pump to be shown.
+  KitHeadlessReleaseAll();
+  std::vector<int32_t> handles(11, -1);
+  std::vector<AssetRequest> requests;
+  for (int32_t& handle : handles) requests.push_back({AssetKind::Image, "Tiny.png", &handle});
+  ScriptLoadingScreen(2);
+  uint32_t before = KitHeadlessTick();
+  ASSERT_TRUE(RequestSceneAssets(context, requests.data(), requests.size()));
+  for (int32_t handle : handles) EXPECT_NE(handle, -1);
+  EXPECT_EQ(barWidths.size(), 1u);
+  EXPECT_EQ(KitHeadlessTick() - before, kFrameMs);
+  EXPECT_FALSE(PumpFrame(context));
+  EXPECT_EQ(barWidths, (std::vector<int>{0, 1200}));
   EXPECT_TRUE(KitHeadlessMessageBoxes().empty());
 }
 
-TEST_F(SceneLoaderTest, FailedBackgroundLoadWaitsForEscapeThenTheLoaderGoesOn) {
-  // Fairy sheet present, one picture missing on disk: the request is accepted.
-  WriteImage("Fairy.png", 600, 1200);
-  int32_t fairySheet = -1;
-  int32_t missing = -1;
-  const AssetRequest requests[] = {
-      {AssetKind::Image, "Fairy.png", &fairySheet},
-      {AssetKind::Image, "Missing.png", &missing},
+TEST_F(SceneLoaderTest, FailedBackgroundLoadEndsTheWaitWithItsKindsMessage) {
+  // Every request is accepted; one file per case turns out missing or damaged
+  // in the background. The first failed file in request order names the message.
+  WriteImage("Good.png", 4, 4);
+  player.WriteFile("img/Cut.png", std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n'});
+  player.WriteFile("se/Noise.mp3", std::vector<uint8_t>(4000, 0x5A));
+  player.WriteFile("bgm/Empty.ogg", std::vector<uint8_t>{});
+  struct Case {
+    AssetKind kind;
+    const char* file;
+    const char* message;
   };
-  ScriptLoadingScreen(40);
-  ASSERT_TRUE(RequestSceneAssets(context, requests, 2));
-  EXPECT_TRUE(KitHeadlessMessageBoxes().empty());
-  ASSERT_EQ(barWidths.size(), 40u);
-  for (size_t i = 1; i < barWidths.size(); ++i) EXPECT_EQ(barWidths[i], 600) << i;
-  EXPECT_EQ(KitIsLoadPending(missing), -1);
+  for (const Case& c : {Case{AssetKind::Image, "Missing.png", kImageLoadFailed},
+                        Case{AssetKind::ImageSheet, "Cut.png", kImageLoadFailed},
+                        Case{AssetKind::SoundEffect, "Noise.mp3", kSoundEffectLoadFailed},
+                        Case{AssetKind::Music, "Empty.ogg", kMusicLoadFailed}}) {
+    SCOPED_TRACE(c.file);
+    KitHeadlessClearRecords();
+    KitHeadlessReleaseAll();
+    int32_t good = -1;
+    int32_t bad[2] = {-1, -1};
+    int32_t alsoBad = -1;
+    AssetRequest failing{c.kind, c.file, bad};
+    if (c.kind == AssetKind::ImageSheet) failing = {c.kind, c.file, bad, 2, 2, 1, 2, 2};
+    const AssetRequest requests[] = {
+        {AssetKind::Image, "Good.png", &good},
+        failing,
+        {AssetKind::Music, "Missing.ogg", &alsoBad},
+    };
+    ScriptLoadingScreen(1000);
+    uint32_t before = KitHeadlessTick();
+    EXPECT_FALSE(RequestSceneAssets(context, requests, 3));
+    ASSERT_EQ(KitHeadlessMessageBoxes().size(), 1u);
+    EXPECT_EQ(KitHeadlessMessageBoxes()[0].caption, "エラー");
+    EXPECT_EQ(KitHeadlessMessageBoxes()[0].text, c.message);
+    // The failure ended the wait at its first poll: no Escape, no pause.
+    EXPECT_EQ(barWidths.size(), 1u);
+    EXPECT_EQ(KitHeadlessTick() - before, kFrameMs);
+    EXPECT_EQ(KitIsLoadPending(good), 0);
+  }
+}
 
-  // The derived steps still run: those on loaded files succeed, those on the
-  // lost one fail with their message.
-  int32_t fairyFrames[2][4];
-  EXPECT_TRUE(CutFairyFrames(context, fairySheet, fairyFrames));
+TEST_F(SceneLoaderTest, EscapeWhileFilesStillLoadEndsOnlyTheWait) {
+  WriteImage("Slow.png", 4, 4);
+  int32_t slow = -1;
+  const AssetRequest requests[] = {{AssetKind::Image, "Slow.png", &slow}};
+  LoaderGate gate;
+  KitHeadlessOnPresent([](uint64_t count) {
+    if (count == 3) KitHeadlessSetKey(kScanEscape, true);
+  });
+  EXPECT_TRUE(RequestSceneAssets(context, requests, 1));
+  EXPECT_EQ(KitHeadlessPresentCount(), 3u);
   EXPECT_TRUE(KitHeadlessMessageBoxes().empty());
-  EXPECT_FALSE(CutFairyFrames(context, missing, fairyFrames));
+  EXPECT_EQ(KitIsLoadPending(slow), 1);
+  // A derived step on the file still loading fails with its message.
+  int32_t fairyFrames[2][4];
+  EXPECT_FALSE(CutFairyFrames(context, slow, fairyFrames));
   ASSERT_EQ(KitHeadlessMessageBoxes().size(), 1u);
   EXPECT_EQ(KitHeadlessMessageBoxes()[0].text, kImageLoadFailed);
 }
 
 TEST_F(SceneLoaderTest, ClosedWindowEndsTheWaitAndTheNextLoadingScreenReportsIt) {
+  WriteImage("Never.png", 4, 4);
+  WriteImage("Later.png", 4, 4);
   int32_t first = -1;
   int32_t second = -1;
   const AssetRequest firstScene[] = {{AssetKind::Image, "Never.png", &first}};
   const AssetRequest secondScene[] = {{AssetKind::Image, "Later.png", &second}};
+  LoaderGate gate;   // the files stay pending while the window closes
   KitHeadlessOnPresent([](uint64_t count) {
     if (count == 3) KitHeadlessCloseWindow();
   });

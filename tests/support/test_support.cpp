@@ -11,8 +11,21 @@
 #include <gtest/gtest.h>
 
 #include "kit/kit.h"
+#include "kit/kit_internal.h"
 
 namespace fs = std::filesystem;
+
+LoaderGate::LoaderGate() {
+  std::shared_future<void> opened = open_.get_future().share();
+  // More blocking jobs than the kit ever has loader threads.
+  for (int i = 0; i < 8; ++i) kit::PostLoadJob([opened] { opened.wait(); });
+}
+
+void LoaderGate::Open() {
+  if (opened_) return;
+  opened_ = true;
+  open_.set_value();
+}
 
 HeadlessSession::HeadlessSession(const KitHeadlessConfig& config) { KitHeadlessEnable(config); }
 

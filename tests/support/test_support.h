@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,21 @@ class TempPlayerDir {
  private:
   std::filesystem::path path_;
   std::filesystem::path previous_;
+};
+
+// Holds every background loader busy until Open (or the end of its life), so
+// that loads requested meanwhile are reliably pending.
+class LoaderGate {
+ public:
+  LoaderGate();
+  ~LoaderGate() { Open(); }
+  LoaderGate(const LoaderGate&) = delete;
+  LoaderGate& operator=(const LoaderGate&) = delete;
+  void Open();
+
+ private:
+  std::promise<void> open_;
+  bool opened_ = false;
 };
 
 // Source tree paths.

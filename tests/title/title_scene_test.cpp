@@ -487,9 +487,9 @@ TEST_F(TitleTest, LoaderCutsEveryPictureAndSetsTheMusicVolume) {
   EXPECT_TRUE(volumeSet);
 }
 
-// A file that fails in the background keeps the loading bar up until Escape;
-// then only the tested steps report it.
-TEST(TitleLoader, ReportsOnlyTheTestedSteps) {
+// A file that fails in the background ends the loading screen at once with
+// the message of its kind, and the loader fails before any derived step.
+TEST(TitleLoader, AFailedFileShowsItsKindsMessage) {
   struct LoaderCase {
     const char* missing;
     bool result;
@@ -497,9 +497,9 @@ TEST(TitleLoader, ReportsOnlyTheTestedSteps) {
   };
   const LoaderCase cases[] = {
       {"img/Fairy.png", false, {"画像の読み込みに失敗しました"}},
-      {"bgm/Title.ogg", false, {"BGM音量の設定に失敗しました"}},
-      {"img/Title_Logo.png", true, {}},
-      {"img/Title_Menu.png", true, {}},
+      {"bgm/Title.ogg", false, {"BGMの読み込みに失敗しました"}},
+      {"img/Title_Logo.png", false, {"画像の読み込みに失敗しました"}},
+      {"img/Title_Menu.png", false, {"画像の読み込みに失敗しました"}},
   };
   for (const LoaderCase& c : cases) {
     SCOPED_TRACE(c.missing);
@@ -512,11 +512,9 @@ TEST(TitleLoader, ReportsOnlyTheTestedSteps) {
     SystemContext context;
     ASSERT_TRUE(InitSystem(context));
     TitleScene scene(context);
-    KitHeadlessOnPresent([](uint64_t) {
-      KitHeadlessWaitForLoads();
-      KitHeadlessSetKey(kScanEscape, true);
-    });
+    KitHeadlessOnPresent([](uint64_t) { KitHeadlessWaitForLoads(); });
     EXPECT_EQ(LoadTitleScene(scene), c.result);
+    EXPECT_EQ(KitHeadlessPresentCount(), 1u);   // no Escape was needed
     KitHeadlessOnPresent(nullptr);
     std::vector<std::string> messages;
     for (const KitHeadlessMessageBox& box : KitHeadlessMessageBoxes()) {
