@@ -57,10 +57,13 @@ struct Pixels {
 };
 void PrepareForDrawing(Pixels& pixels);
 
-// Limits that keep a hostile file from exhausting memory or time.
+// Limits that keep a hostile file from exhausting memory or time. The back
+// buffer is 1200 x 800 and no picture of a scene needs more than it; an image
+// larger than 4096 on a side or than 4 M pixels (16 MB decoded) is refused
+// from its header, before its pixels are allocated, as a damaged file is.
 constexpr size_t kMaxImageFileBytes = 64u << 20;
-constexpr int kMaxImageSide = 8192;
-constexpr size_t kMaxImagePixels = size_t{4096} * 4096;
+constexpr int kMaxImageSide = 4096;
+constexpr size_t kMaxImagePixels = size_t{2048} * 2048;
 
 // Decodes a PNG held in memory (any colour type and bit depth) into 32-bit
 // pixels with alpha. False for anything malformed, truncated or over the limits.
@@ -97,7 +100,8 @@ bool ImageRelease(int32_t handle);
 // Background loaders (loader.cpp).
 void WaitForLoadJobs();
 bool LoadJobsInFlight();
-void StopLoaders();                 // waits, ends the worker threads, and starts
+void StopLoaders();                 // drops queued loads, waits for running ones,
+                                    // ends the worker threads, and starts
                                     // handles and the async flag afresh
 
 // Input state shared by both back ends (platform/input.cpp). "Physical" is
@@ -171,5 +175,14 @@ int LetterScanCode(uint32_t virtualKey);
 
 uint32_t RealTick();
 void RealSleep(uint32_t milliseconds);
+
+// Quitting from outside (quit.cpp): SIGINT and SIGTERM request a quit that
+// KitPumpMessages reports and after which no new message box is shown; a box
+// already open when it comes ends the process. A lost X server ends it too.
+void WatchQuitSignals();          // from the first KitInit on, for good
+void WatchDisplayConnection();    // once SDL has opened its display
+bool QuitRequested();
+void ForgetQuitRequest();         // KitEnd
+void SetInsideMessageBox(bool inside);
 
 }  // namespace kit
