@@ -17,7 +17,8 @@ int32_t NewHandle();
 // True between KitSetAsyncLoading(1) and KitSetAsyncLoading(0).
 bool AsyncLoadingOn();
 
-// Runs job on the background loaders (KitEnd waits for every job to finish).
+// Runs job on the background loaders (KitEnd drops the jobs not yet started
+// and waits for the running ones).
 void PostLoadJob(std::function<void()> job);
 
 // Reads a whole file; false when it is missing, unreadable or over maxBytes.

@@ -32,8 +32,11 @@ struct LoaderPool {
   bool stopping = false;
 };
 
+// Never destroyed: a process may end through exit() from any thread (Xlib
+// does so when the display goes away) while workers still run, and
+// destroying joinable threads would abort it instead of letting it end.
 LoaderPool& Pool() {
-  static LoaderPool pool;
+  static LoaderPool& pool = *new LoaderPool;
   return pool;
 }
 
@@ -95,12 +98,18 @@ bool LoadJobsInFlight() {
 void StopLoaders() {
   LoaderPool& pool = Pool();
   std::vector<std::thread> workers;
+  std::deque<std::function<void()>> dropped;
   {
     std::unique_lock lock(pool.mutex);
-    pool.idle.wait(lock, [&] { return pool.jobs.empty() && pool.running == 0; });
+    // Loads nobody started are of no use to a kit that is ending; only the
+    // running ones are waited for, so a game asked to quit while it loads
+    // ends at once.
+    dropped.swap(pool.jobs);
+    pool.idle.wait(lock, [&] { return pool.running == 0; });
     pool.stopping = true;
     workers.swap(pool.workers);
   }
+  dropped.clear();
   pool.wake.notify_all();
   for (std::thread& worker : workers) worker.join();
   std::lock_guard lock(pool.mutex);
