@@ -81,10 +81,13 @@ int KitChangeWindowMode(int windowed) {
 
 int KitInit() {
   if (kit::Running()) return -1;
+  // Before SDL starts, which keeps a handler it finds in place.
+  kit::WatchQuitSignals();
   kit::ClearBackBuffer();
   bool headless = kit::Headless();
   bool ok = headless ? kit::headless::Init() : kit::sdl::Init(kit::CurrentSettings());
   if (!ok) return -1;
+  if (!headless) kit::WatchDisplayConnection();
   if (!kit::SoundStartup(headless)) {
     if (headless) {
       kit::headless::End();
@@ -117,6 +120,7 @@ int KitEnd() {
   kit::CurrentSettings() = {};
   kit::InputReset();
   kit::ClearBackBuffer();
+  kit::ForgetQuitRequest();
   return 0;
 }
 
@@ -132,7 +136,10 @@ int KitPresentFrame() {
 
 int KitPumpMessages() {
   if (!kit::Running()) return -1;
-  int result = kit::Headless() ? kit::headless::Pump() : kit::sdl::Pump();
+  // A quit signal ends the game as a closed window does, and is recorded so.
+  int result = kit::QuitRequested()  ? 1
+               : kit::Headless()     ? kit::headless::Pump()
+                                     : kit::sdl::Pump();
   // Every change of the input state happens in a pump.
   kit::RecordPump(kit::NowTick(), result != 0);
   return result;

@@ -69,6 +69,9 @@ uint32_t SendInput(uint32_t count, const INPUT* inputs, int size) {
 }
 
 int MessageBoxA(HWND, const char* text, const char* caption, uint32_t) {
+  // Once asked to quit, the game is only on its way out: what fails on that
+  // way is not news to the player.
+  if (kit::QuitRequested()) return IDOK;
   if (!text) text = "";
   if (!caption) caption = "";
   std::fprintf(stderr, "%s: %s\n", caption, text);
@@ -76,7 +79,9 @@ int MessageBoxA(HWND, const char* text, const char* caption, uint32_t) {
   if (kit::Headless()) {
     kit::headless::RecordMessageBox(caption, text);
   } else {
+    kit::SetInsideMessageBox(true);
     kit::sdl::ShowMessageBox(caption, text);
+    kit::SetInsideMessageBox(false);
   }
   return IDOK;
 }

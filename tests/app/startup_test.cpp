@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,15 +38,14 @@ TEST(StartupTest, KitFailureShowsTheKitMessageThenTheSystemMessage) {
 TEST(StartupTest, TitleWithoutItsPicturesShowsTheLoaderMessageThenTheTitleMessage) {
   HeadlessSession session;
   TempPlayerDir player;   // no img/, se/ or bgm/: every background load fails
-  // The loading screen waits for files that never come until Escape.
-  KitHeadlessOnPresent([](uint64_t count) {
-    if (count == 5) KitHeadlessSetKey(kScanEscape, true);
-  });
+  // The first poll after the loads failed ends the loading screen; nobody
+  // presses anything.
+  KitHeadlessOnPresent([](uint64_t) { KitHeadlessWaitForLoads(); });
   EXPECT_EQ(VarnockMain(), 0);
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"画像の読み込みに失敗しました",
                                                   "タイトルの初期化に失敗しました"}));
   // No later loading screen ran.
-  EXPECT_EQ(KitHeadlessPresentCount(), 5u);
+  EXPECT_EQ(KitHeadlessPresentCount(), 1u);
   EXPECT_EQ(KitGetMainWindow(), nullptr);
 }
 
@@ -84,6 +84,41 @@ TEST(StartupTest, DeliveredAssetsLoadBehindTheBarAndTheTitleFollows) {
   EXPECT_EQ(barWidths[0], 0);
   EXPECT_GT(drawnAboveBar, size_t(1200) * 750 / 2);
   EXPECT_EQ(KitGetMainWindow(), nullptr);
+}
+
+// A signal at any loading screen ends the program quietly: the pumps that
+// follow stop at once and whatever fails because the wait was cut short
+// shows no box. A damaged picture makes a failure certain on one path.
+TEST(StartupTest, SignalAtALoadingScreenEndsTheProgramWithoutABox) {
+  struct Case {
+    uint64_t atPresent;
+    bool damagedPicture;
+  };
+  for (Case c : {Case{1, false}, Case{2, false}, Case{3, false}, Case{1, true}}) {
+    SCOPED_TRACE(testing::Message() << "present " << c.atPresent << (c.damagedPicture ? ", damaged" : ""));
+    HeadlessSession session;
+    TempPlayerDir player;
+    player.StageDeliveredAssets();
+    if (c.damagedPicture) {
+      std::filesystem::remove(player.path() / "img");
+      std::filesystem::create_directories(player.path() / "img");
+      for (const auto& file : std::filesystem::directory_iterator(SourcePath("assets/img"))) {
+        std::filesystem::copy(file.path(), player.path() / "img" / file.path().filename());
+      }
+      player.WriteFile("img/Back.png", std::string("not a picture"));
+    }
+    uint64_t presents = 0;
+    KitHeadlessOnPresent([&](uint64_t count) {
+      presents = count;
+      if (count == c.atPresent) std::raise(SIGTERM);
+      if (count == 50) KitHeadlessCloseWindow();   // a program that ignored it
+    });
+    EXPECT_EQ(VarnockMain(), 0);
+    EXPECT_TRUE(BoxTexts().empty());
+    // At most one present of each later loading screen and of the title.
+    EXPECT_LE(presents, c.atPresent + 3);
+    EXPECT_EQ(KitGetMainWindow(), nullptr);
+  }
 }
 
 }  // namespace

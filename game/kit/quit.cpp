@@ -1,0 +1,156 @@
+// Ending the game from outside: SIGINT and SIGTERM ask it to quit as the
+// window's close box does, and a display that goes away ends it.
+//
+// The signal handler only records the request and wakes a watchdog thread.
+// The game sees the request at its next KitPumpMessages and leaves through its
+// ordinary shutdown, so it never stops halfway through writing a file; from
+// then on no new message box is shown, since the failures that follow a
+// cut-short loading screen are not the player's. A box that was already open
+// holds the game thread in the toolkit's own loop, which no signal ends: when
+// the watchdog finds the game thread inside a box after a quit request, it
+// ends the process with _exit(0). That is safe because boxes are shown by the
+// game thread only, never while it writes a file, and the score file is
+// replaced by an atomic rename, so no file is half-written when the process
+// goes. SDL shows its X11 box from a child process of ours that the game
+// thread waits for; that child is ended first, or the box would stay on the
+// screen without its game. A second signal takes the signal's default
+// action, for a game that is stuck somewhere else.
+//
+// Xlib calls its I/O error handler when the X server goes away, on the thread
+// that used the connection (the game thread: presents, events, boxes), and
+// its default handler calls exit(), whose static destructors would run under
+// the loader threads. Ours writes one line and ends the process with _exit(0)
+// for the same reason as above. SDL loads Xlib itself, so the handler is set
+// through the library SDL has already loaded, if any.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "kit/kit_core.h"
+
+namespace kit {
+namespace {
+
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
+constexpr uint32_t kWatchdogPollMs = 20;
+
+std::atomic<int> quitSignal{0};
+std::atomic<bool> insideMessageBox{false};
+int wakePipe[2] = {-1, -1};
+
+void OnQuitSignal(int signalNumber) {
+  int savedErrno = errno;
+  int none = 0;
+  if (!quitSignal.compare_exchange_strong(none, signalNumber)) {
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+  }
+  char byte = 1;
+  ssize_t ignored = write(wakePipe[1], &byte, 1);
+  (void)ignored;
+  errno = savedErrno;
+}
+
+// Kills every child process: the only ones the game has are those that
+// show its message boxes.
+void EndChildren() {
+  DIR* processes = opendir("/proc");
+  if (!processes) return;
+  const pid_t self = getpid();
+  while (dirent* entry = readdir(processes)) {
+    char* end = nullptr;
+    long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char stat[512];
+    ssize_t got = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    if (got <= 0) continue;
+    stat[got] = '\0';
+    // "pid (name) state ppid ...": the name may hold anything but ends at the
+    // last parenthesis.
+    const char* afterName = std::strrchr(stat, ')');
+    char state = 0;
+    long parent = 0;
+    if (afterName && std::sscanf(afterName + 1, " %c %ld", &state, &parent) == 2 &&
+        parent == self) {
+      kill(pid_t(pid), SIGKILL);
+    }
+  }
+  closedir(processes);
+}
+
+// Sleeps until a signal arrives, then watches for a box holding the game
+// thread until the request is forgotten (KitEnd) or the process ends.
+void Watchdog() {
+  for (;;) {
+    char byte = 0;
+    ssize_t got = read(wakePipe[0], &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    while (quitSignal.load() != 0) {
+      if (insideMessageBox.load()) {
+        EndChildren();
+        _exit(0);
+      }
+      RealSleep(kWatchdogPollMs);
+    }
+  }
+}
+
+int OnDisplayLost(void*) {
+  static const char kMessage[] = "ディスプレイとの接続が切れたため終了します。\n";
+  ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  (void)ignored;
+  _exit(0);
+}
+
+}  // namespace
+
+void WatchQuitSignals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (pipe2(wakePipe, O_CLOEXEC) != 0) return;
+    // A flood of signals must never block the handler.
+    fcntl(wakePipe[1], F_SETFL, fcntl(wakePipe[1], F_GETFL) | O_NONBLOCK);
+    std::thread(Watchdog).detach();
+    struct sigaction action{};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signalNumber : kQuitSignals) sigaction(signalNumber, &action, nullptr);
+  });
+}
+
+void WatchDisplayConnection() {
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!xlib) return;   // not on X11
+  using Handler = int (*)(void*);
+  using SetHandler = Handler (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(OnDisplayLost);
+  dlclose(xlib);   // SDL keeps it loaded
+}
+
+bool QuitRequested() { return quitSignal.load() != 0; }
+
+void ForgetQuitRequest() { quitSignal = 0; }
+
+void SetInsideMessageBox(bool inside) { insideMessageBox = inside; }
+
+}  // namespace kit
