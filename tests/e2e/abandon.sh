@@ -18,6 +18,7 @@ title_points=(340,660 860,662 50,50 300,250 700,150 620,560 1150,60)
 cd "$player"
 "$game" >"$E2E_SCRATCH/game.log" 2>&1 &
 gamePid=$!
+watch_game "$gamePid" "$E2E_SCRATCH/game.log"
 on_exit "kill $gamePid 2>/dev/null"
 wait_for_window Varnock 30 >/dev/null || fail "the game shows no window"
 game_window() { xdotool search --onlyvisible --name '^Varnock$' 2>/dev/null | head -n 1; }
@@ -49,6 +50,7 @@ press() {
   xdotool keyup "$1"
 }
 
+step "the title"
 start=$SECONDS
 until shows_title; do
   kill -0 "$gamePid" 2>/dev/null || fail "the game ended before the title"
@@ -65,12 +67,14 @@ done
 shows_title && fail "the start item did not start a game"
 kill -0 "$gamePid" 2>/dev/null || fail "the game ended after start"
 
+step "clicks on the board and a confirm"
 # Down lattice column 3 from the top edge: each click extends the cut along a
 # groove wherever the puzzle has blocks, and the confirm judges it if it cuts.
 for row in 0 1 2 3 4 5 6; do click_at 600 $((100 + 100 * row)); done
 press z
 sleep 1
 kill -0 "$gamePid" 2>/dev/null || fail "the game ended after the confirm"
+step "Escape in the game"
 press Escape
 wait_for_exit "$gamePid" 10 || fail "Escape during the game did not end the program"
 status=0

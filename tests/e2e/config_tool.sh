@@ -21,6 +21,7 @@ cd player
 start_tool() {
   "$tool" >>"$E2E_SCRATCH/tool.log" 2>&1 &
   toolPid=$!
+  watch_game "$toolPid" "$E2E_SCRATCH/tool.log"
   on_exit "kill $toolPid 2>/dev/null"
   window=$(wait_for_window "$title") || fail "the tool shows no window"
   xdotool windowfocus --sync "$window"
@@ -35,6 +36,7 @@ expect_exit_zero() {
   [ "$status" -eq 0 ] || fail "the tool ended with $status after $1"
 }
 
+step "first start: keys and OK"
 # First start without setting.ini: the music slider (10) has the focus and
 # every key moves it by one: 10 + 4 - 1 - 1 + 2 = 14.
 start_tool
@@ -46,6 +48,7 @@ cmp setting.ini "$E2E_SCRATCH/expected.ini" ||
   fail "setting.ini after OK: $(od -c setting.ini | head -n 5)"
 [ "$(ls -A)" = "setting.ini" ] || fail "the folder holds more than setting.ini: $(ls -A)"
 
+step "second start: the close box"
 # Second start: move the slider again, then the close box: nothing written.
 start_tool
 xdotool key --delay 100 Right Right

@@ -22,6 +22,8 @@ data="$XDG_DATA_HOME/varnock"
 cd /
 "$prefix/bin/varnock" >"$E2E_SCRATCH/out.log" 2>&1 &
 game=$!
+watch_game "$game" "$E2E_SCRATCH/out.log"
+step "the installed game's title"
 on_exit "kill $game 2>/dev/null"
 wait_for_window Varnock 20 >/dev/null
 

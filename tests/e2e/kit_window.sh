@@ -14,6 +14,7 @@ start_demo() {   # start_demo NAME: runs kit_demo window, output in $E2E_SCRATCH
 }
 
 # First copy: the window, its title, class, size and icon.
+step "the window of a first copy"
 start_demo first
 wait_for_line "$E2E_SCRATCH/first.out" '^ready' 20
 window=$(wait_for_window Varnock)
@@ -34,6 +35,7 @@ xdotool mousemove --window "$window" 600 400 click 1
 wait_for_line "$E2E_SCRATCH/first.out" '^click 600 400$'
 
 # A second copy fails while the first runs...
+step "a second copy"
 status=0
 "$demo" window 5 >"$E2E_SCRATCH/second.out" 2>&1 || status=$?
 [ "$status" = 3 ] || fail "second copy ended with $status: $(cat "$E2E_SCRATCH/second.out")"
@@ -47,12 +49,14 @@ wait_for_line "$E2E_SCRATCH/third.out" '^ready' 20
 window=$(wait_for_window Varnock)
 
 # Escape reaches the key state.
+step "Escape"
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers Escape
 wait_for_line "$E2E_SCRATCH/third.out" '^escape$'
 wait_for_exit "$third_pid"
 
 # The close box reaches KitPumpMessages.
+step "the close box"
 start_demo fourth
 wait_for_line "$E2E_SCRATCH/fourth.out" '^ready' 20
 window=$(wait_for_window Varnock)

@@ -10,7 +10,7 @@
 start_game_session
 game="$GAME"
 player="$PLAYER"
-shots="${VARNOCK_E2E_SHOTS:-$E2E_SCRATCH/shots}"
+shots="$E2E_SHOTS"
 mkdir -p "$shots"
 delivered=$(od -An -v -tx1 "$player/score.dat")
 
@@ -26,6 +26,7 @@ table_points=(100,100 600,100 1100,700 600,760 200,300 1000,300 430,660)
 cd "$player"
 "$game" >"$E2E_SCRATCH/game.log" 2>&1 &
 gamePid=$!
+watch_game "$gamePid" "$E2E_SCRATCH/game.log"
 on_exit "kill $gamePid 2>/dev/null"
 wait_for_window Varnock 30 >/dev/null || fail "the game shows no window"
 
@@ -90,6 +91,7 @@ click_at() {
   xdotool mouseup 1
 }
 
+step "the title, then a game"
 wait_for_screen title 30
 screenshot title
 # A click can fall into the moment the kit replaces its window while it picks
@@ -101,17 +103,20 @@ for attempt in 1 2 3; do
 done
 shows title && fail "the start item did not start a game"
 screenshot game
+step "a game left to run out, then the table"
 # 15 s on the game's clock, 3 s after the finish, and the exit animation.
 wait_for_screen table 60
 screenshot table-after-game
 click_at 600 760
 
+step "back to the title, then the table from its menu"
 wait_for_screen title 10
 click_at 600 650   # the high scores
 wait_for_screen table 10
 screenshot table-from-menu
 click_at 600 760
 
+step "back to the title, then Escape"
 wait_for_screen title 10
 screenshot title-again
 xdotool windowfocus --sync "$(game_window)" 2>/dev/null || true
@@ -127,6 +132,7 @@ if grep -q "エラー" "$E2E_SCRATCH/game.log"; then
   fail "the game showed an error box: $(cat "$E2E_SCRATCH/game.log")"
 fi
 
+step "score.dat and the player's folder"
 # score.dat: still 40 bytes of ten masked entries in descending order.
 [ "$(stat -c %s score.dat)" -eq 40 ] || fail "score.dat is $(stat -c %s score.dat) bytes"
 mapfile -t scores < <(od -An -v -t d4 --endian=little -w4 score.dat |

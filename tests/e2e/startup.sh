@@ -10,7 +10,7 @@
 start_game_session
 game="$GAME"
 player="$PLAYER"
-shots="${VARNOCK_E2E_SHOTS:-$E2E_SCRATCH/shots}"
+shots="$E2E_SHOTS"
 mkdir -p "$shots"
 
 
@@ -81,6 +81,8 @@ press_ok() {
 cd "$player"
 "$game" >"$E2E_SCRATCH/first.log" 2>&1 &
 first=$!
+watch_game "$first" "$E2E_SCRATCH/first.log"
+step "the loading screens"
 on_exit "kill -CONT $first 2>/dev/null; kill $first 2>/dev/null"
 loading_seen=0
 start=$SECONDS
@@ -102,6 +104,7 @@ while ((loading_seen == 0 && SECONDS - start < 120)); do
 done
 [ "$loading_seen" = 1 ] || fail "no loading screen seen; see $shots"
 
+step "the title after the loading screens"
 title_seen=0
 for ((i = 0; i < 150; i++)); do
   kill -0 "$first" 2>/dev/null || fail "the game ended before its title: $(cat "$E2E_SCRATCH/first.log")"
@@ -115,8 +118,10 @@ import -window root "$shots/02-title.png"
 [ "$title_seen" = 1 ] || fail "no title after the loading screens; see $shots"
 
 # Second copy while the first runs.
+step "a second copy, refused with two boxes"
 "$game" >"$E2E_SCRATCH/second.log" 2>&1 &
 second=$!
+watch_game "$second" "$E2E_SCRATCH/second.log"
 on_exit "kill $second 2>/dev/null"
 box=$(wait_for_box "$E2E_SCRATCH/second.log" "ゲームキットの初期化に失敗しました。" 03-kit-box)
 # The boxes are modal: the second waits for the first.
@@ -135,6 +140,8 @@ expected=$'エラー: ゲームキットの初期化に失敗しました。\n�
 [ "$boxes" = "$expected" ] || fail "second copy's boxes: $boxes"
 
 # The first copy is untouched and leaves with Escape, without a box.
+step "the first copy leaves with Escape"
+watch_game "$first" "$E2E_SCRATCH/first.log"
 kill -0 "$first" 2>/dev/null || fail "the first copy ended: $(cat "$E2E_SCRATCH/first.log")"
 [ "$(screen_of)" = title ] || fail "the first copy no longer shows its title"
 xdotool windowfocus --sync "$(game_window)"
