@@ -1,10 +1,34 @@
 // varnock-config: sets the game's music and sound-effect volumes.
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
 #include "config_window.h"
 
+namespace {
+
+// While Qt looks for a display, its platform messages are held back: with
+// none to be had, Qt ends the program with a page of advice about plugins;
+// the user gets one line saying what is wrong, and a failing exit status.
+void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    std::fputs("varnock-config: cannot open a window: no display could be reached"
+               " (is DISPLAY or WAYLAND_DISPLAY set?)\n",
+               stderr);
+    _exit(1);
+  }
+  if (context.category && std::strncmp(context.category, "qt.qpa", 6) == 0) return;
+  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  qInstallMessageHandler(StartupMessages);
   QApplication app(argc, argv);
+  qInstallMessageHandler(nullptr);
   QGuiApplication::setDesktopFileName(QStringLiteral("varnock-config"));
   ConfigWindow window;
   QObject::connect(&window, &ConfigWindow::Ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -20,8 +20,8 @@ cd "$player"
 gamePid=$!
 watch_game "$gamePid" "$E2E_SCRATCH/game.log"
 on_exit "kill $gamePid 2>/dev/null"
-wait_for_window Varnock 30 >/dev/null || fail "the game shows no window"
-game_window() { xdotool search --onlyvisible --name '^Varnock$' 2>/dev/null | head -n 1; }
+window=$(wait_for_window Varnock 30) || fail "the game shows no window"
+game_window() { echo "$window"; }
 
 shows_title() {
   local point window
@@ -57,13 +57,9 @@ until shows_title; do
   ((SECONDS - start < 30)) || fail "no title after 30 s"
   sleep 0.2
 done
-# A click can fall into the moment the kit replaces its window while it picks
-# how to present; a player would click again, and so does this script.
-for attempt in 1 2 3; do
-  click_at 440 650   # start
-  sleep 3
-  shows_title || break
-done
+click_at 440 650   # start
+start=$SECONDS
+while shows_title && ((SECONDS - start < 10)); do sleep 0.2; done
 shows_title && fail "the start item did not start a game"
 kill -0 "$gamePid" 2>/dev/null || fail "the game ended after start"
 

@@ -25,24 +25,20 @@ game=$!
 watch_game "$game" "$E2E_SCRATCH/out.log"
 step "the installed game's title"
 on_exit "kill $game 2>/dev/null"
-wait_for_window Varnock 20 >/dev/null
+window=$(wait_for_window Varnock 20)
 
 # The title is on screen once the top-left of the window is no longer the
 # black loading screen; Escape ends only the wait of a loading screen.
 wait_for_title() {
-  local i pixel="" window X Y
+  local window=$1 i pixel
+  eval "$(xdotool getwindowgeometry --shell "$window")"
   for ((i = 0; i < 150; i++)); do
-    # The kit may replace its window once while it picks how to present.
-    window=$(xdotool search --onlyvisible --name '^Varnock$' 2>/dev/null | head -n 1) || true
-    if [ -n "$window" ] && eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)"; then
-      pixel=$(import -window root -crop "1x1+$((X + 20))+$((Y + 20))" -depth 8 txt:- | tail -n 1)
-      case "$pixel" in *"#000000"*) ;; *) return 0 ;; esac
-    fi
-    sleep 0.1
+    pixel=$(import -window root -crop "1x1+$((X + 20))+$((Y + 20))" -depth 8 txt:- | tail -n 1)
+    case "$pixel" in *"#000000"*) sleep 0.1 ;; *) return 0 ;; esac
   done
   fail "the title did not appear: $pixel"
 }
-wait_for_title
+wait_for_title "$window"
 
 for folder in img se bgm; do
   [ "$(readlink -f "$data/$folder")" = "$(readlink -f "$prefix/share/varnock/$folder")" ] ||
@@ -59,8 +55,7 @@ printf '[Settings]\r\nBGMVolume=0\r\nSEVolume=0\r\n' > "$data/setting.ini"
 cp "$data/setting.ini" "$E2E_SCRATCH/setting.before"
 "$prefix/bin/varnock" >>"$E2E_SCRATCH/out.log" 2>&1 &
 game=$!
-wait_for_window Varnock 20 >/dev/null
-wait_for_title
+wait_for_title "$(wait_for_window Varnock 20)"
 xdotool keydown Escape; sleep 0.2; xdotool keyup Escape
 wait_for_exit "$game" 20 || fail "Escape did not end the second game"
 [ "$(cat "$data/score.dat")" = 'played!!' ] || fail "the launcher replaced the player's score.dat"

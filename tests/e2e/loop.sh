@@ -28,23 +28,12 @@ cd "$player"
 gamePid=$!
 watch_game "$gamePid" "$E2E_SCRATCH/game.log"
 on_exit "kill $gamePid 2>/dev/null"
-wait_for_window Varnock 30 >/dev/null || fail "the game shows no window"
+window=$(wait_for_window Varnock 30) || fail "the game shows no window"
+# The game's one window: the same from the start to the end.
+game_window() { echo "$window"; }
 
-# The kit may replace its window once while it picks how to present, so the
-# window is looked up anew whenever it is needed.
-game_window() { xdotool search --onlyvisible --name '^Varnock$' 2>/dev/null | head -n 1; }
-
-sleep 2
-width="" height=""
-for ((i = 0; i < 100; i++)); do
-  window=$(game_window)
-  if [ -n "$window" ]; then
-    read -r width height < <(xdotool getwindowgeometry "$window" 2>/dev/null |
-      sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p') || true
-    [ -n "$width" ] && break
-  fi
-  sleep 0.1
-done
+read -r width height < <(xdotool getwindowgeometry "$window" |
+  sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
 [ "$width" = 1200 ] && [ "$height" = 800 ] || fail "window is ${width}x${height}, not 1200x800"
 
 shot_number=0
@@ -94,13 +83,9 @@ click_at() {
 step "the title, then a game"
 wait_for_screen title 30
 screenshot title
-# A click can fall into the moment the kit replaces its window while it picks
-# how to present; a player would click again, and so does this script.
-for attempt in 1 2 3; do
-  click_at 440 650   # start
-  sleep 4
-  shows title || break
-done
+click_at 440 650   # start
+start=$SECONDS
+while shows title && ((SECONDS - start < 10)); do sleep 0.2; done
 shows title && fail "the start item did not start a game"
 screenshot game
 step "a game left to run out, then the table"

@@ -66,6 +66,11 @@ struct Backend {
 
 Backend backend;
 
+// Set when the last KitInit found no display: error boxes then go to
+// standard error only, instead of SDL trying (and failing, slowly) to open
+// one box after another.
+bool noDisplay = false;
+
 // The back buffer's place in a window of the given size: as large as fits
 // with the shape kept, centred.
 SDL_Rect Letterbox(int width, int height) {
@@ -425,7 +430,8 @@ bool Init(const Settings& settings) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");   // runs while inactive
   setenv("SDL_VIDEO_X11_WMCLASS", settings.title.c_str(), 0);
-  if (SDL_InitSubSystem(kSubsystems) != 0) {
+  noDisplay = SDL_InitSubSystem(kSubsystems) != 0;
+  if (noDisplay) {
     SDL_Log("KitInit: %s", SDL_GetError());
     ReleaseInstanceLock(backend.lockFd);
     backend.lockFd = -1;
@@ -508,6 +514,7 @@ int LetterScanCode(uint32_t virtualKey) {
 // which it takes from the environment: make sure that locale is UTF-8 for the
 // call, whatever the player's is, and put everything back afterwards.
 void ShowMessageBox(const char* caption, const char* text) {
+  if (noDisplay) return;
   struct Saved {
     const char* name;
     bool had;
