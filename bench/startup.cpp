@@ -6,13 +6,17 @@
 // Two clocks: "virtual" is the headless driver as the tests use it (presents
 // cost no real time), "real" paces the presents to 60 a second by sleeping, as
 // the SDL back end does, so the loading bar waits in real time while the
-// workers decode. Each scene loader's share is measured, and the process's CPU
+// workers decode. With a display (DISPLAY set, e.g. under Xvfb) a third kind,
+// "window", runs the real SDL back end: exec to the first title frame in the
+// window (seen in the back buffer, presented at the end of that same frame). Each scene loader's share is measured, and the process's CPU
 // time over the loaders' wall time shows how many cores the decoding kept busy.
+#include <SDL.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -92,13 +96,32 @@ bool LooksLikeTitle(const uint32_t* frame) {
   return lit * 2 > sampled;
 }
 
-int Child(bool realTime, double forkedAt) {
+int Child(bool realTime, bool window, double forkedAt) {
   double start = MonotonicMicroseconds();
   std::printf("exec %.1f\n", start - forkedAt);
 
   KitHeadlessConfig config;
   config.frameMs = 16;
-  KitHeadlessEnable(config);
+  if (!window) KitHeadlessEnable(config);
+  // The real back end has no present hook: a watcher looks at the back buffer
+  // and closes the window once the title is in it.
+  std::atomic<bool> watching{window};
+  std::thread watcher;
+  if (window) {
+    watcher = std::thread([&] {
+      while (watching) {
+        const uint32_t* back = KitBackBufferPixels();
+        if (KitGetMainWindow() && LooksLikeTitle(back)) {
+          std::printf("first_title_frame %.1f\n", MonotonicMicroseconds() - forkedAt);
+          SDL_Event quit{};
+          quit.type = SDL_QUIT;
+          SDL_PushEvent(&quit);
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
+    });
+  }
   size_t maxThreads = ThreadCount();
   auto nextPresent = std::chrono::steady_clock::now();
   bool titleShown = false;
@@ -121,7 +144,11 @@ int Child(bool realTime, double forkedAt) {
   GameScene game(context);
   double cpuBefore = CpuMicroseconds();
   double t0 = MonotonicMicroseconds();
-  if (!InitSystem(context)) return 1;
+  if (!InitSystem(context)) {
+    watching = false;
+    if (watcher.joinable()) watcher.join();
+    return 1;
+  }
   double t1 = MonotonicMicroseconds();
   if (!LoadTitleScene(title)) return 1;
   double t2 = MonotonicMicroseconds();
@@ -139,6 +166,11 @@ int Child(bool realTime, double forkedAt) {
     workerCpu += time;
   }
   RunTitleScene(title);
+  if (window) {
+    watching = false;
+    watcher.join();
+    titleShown = true;
+  }
   if (!titleShown) return 1;
   std::printf("init %.1f\ntitle_loader %.1f\ntable_loader %.1f\ngame_loader %.1f\n", t1 - t0,
               t2 - t1, t3 - t2, t4 - t3);
@@ -153,7 +185,7 @@ int Child(bool realTime, double forkedAt) {
 }
 
 // One run in a fresh process; its figures by name.
-std::map<std::string, double> Run(bool realTime) {
+std::map<std::string, double> Run(const char* kind) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return {};
   std::string forkedAt = std::to_string(MonotonicMicroseconds());
@@ -162,8 +194,8 @@ std::map<std::string, double> Run(bool realTime) {
     dup2(pipeFds[1], STDOUT_FILENO);
     close(pipeFds[0]);
     close(pipeFds[1]);
-    execl("/proc/self/exe", "bench_startup", "--child", realTime ? "real" : "virtual",
-          forkedAt.c_str(), static_cast<char*>(nullptr));
+    execl("/proc/self/exe", "bench_startup", "--child", kind, forkedAt.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   close(pipeFds[1]);
@@ -191,7 +223,8 @@ std::map<std::string, double> Run(bool realTime) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
-    return Child(std::strcmp(argv[2], "real") == 0, std::atof(argv[3]));
+    return Child(std::strcmp(argv[2], "virtual") != 0, std::strcmp(argv[2], "window") == 0,
+                 std::atof(argv[3]));
   }
   int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
   TempPlayerDir dir;
@@ -200,17 +233,27 @@ int main(int argc, char** argv) {
   const char* names[] = {"exec", "init", "title_loader", "table_loader", "game_loader",
                          "first_title_frame", "worker_cpu", "loading_cores", "threads",
                          "busy_workers"};
-  for (bool realTime : {false, true}) {
+  std::vector<const char*> kinds = {"virtual", "real"};
+  const char* display = std::getenv("DISPLAY");
+  if (display && *display) {
+    kinds.push_back("window");
+    // The game's second-instance lock must not meet a game running elsewhere.
+    std::filesystem::path runtime = dir.path() / "run";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  }
+  for (const char* kind : kinds) {
     std::map<std::string, std::vector<double>> runs;
     for (int round = 0; round < rounds; ++round) {
-      std::map<std::string, double> figures = Run(realTime);
+      std::map<std::string, double> figures = Run(kind);
       if (figures.count("first_title_frame") == 0) {
         std::fprintf(stderr, "bench_startup: a run did not reach the title\n");
         return 1;
       }
       for (auto& [name, value] : figures) runs[name].push_back(value);
     }
-    std::string prefix = realTime ? "startup.real." : "startup.virtual.";
+    std::string prefix = std::string("startup.") + kind + ".";
     double total = bench::Median(runs["first_title_frame"]);
     for (const char* name : names) {
       double median = bench::Median(runs[name]);

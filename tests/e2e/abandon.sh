@@ -20,8 +20,8 @@ cd "$player"
 gamePid=$!
 watch_game "$gamePid" "$E2E_SCRATCH/game.log"
 on_exit "kill $gamePid 2>/dev/null"
-window=$(wait_for_window Varnock 30) || fail "the game shows no window"
-game_window() { echo "$window"; }
+gameWindow=$(wait_for_window Varnock 30) || fail "the game shows no window"
+game_window() { echo "$gameWindow"; }
 
 shows_title() {
   local point window

@@ -28,11 +28,11 @@ cd "$player"
 gamePid=$!
 watch_game "$gamePid" "$E2E_SCRATCH/game.log"
 on_exit "kill $gamePid 2>/dev/null"
-window=$(wait_for_window Varnock 30) || fail "the game shows no window"
+gameWindow=$(wait_for_window Varnock 30) || fail "the game shows no window"
 # The game's one window: the same from the start to the end.
-game_window() { echo "$window"; }
+game_window() { echo "$gameWindow"; }
 
-read -r width height < <(xdotool getwindowgeometry "$window" |
+read -r width height < <(xdotool getwindowgeometry "$gameWindow" |
   sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
 [ "$width" = 1200 ] && [ "$height" = 800 ] || fail "window is ${width}x${height}, not 1200x800"
 
