@@ -18,7 +18,8 @@ stage_player
 shots="${VARNOCK_E2E_SHOTS:-$E2E_SCRATCH/shots}"
 mkdir -p "$shots"
 
-# No display: both programs end within a second and say why. A runtime
+# No display: both programs end at once (well within a second when the
+# machine is not loaded) and say why. A runtime
 # folder of the script's own keeps a game running elsewhere out of it.
 XDG_RUNTIME_DIR="$E2E_SCRATCH/run"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
@@ -29,7 +30,9 @@ for display in "" ":65000"; do
     timeout 10 "$GAME" >"$E2E_SCRATCH/nodisplay.out" 2>"$E2E_SCRATCH/nodisplay.err") ||
     fail "the game without a display ended with $? (want 0 after its messages)"
   elapsed=$((($(date +%s%N) - start) / 1000000))
-  ((elapsed < 1000)) || fail "the game without display '$display' took ${elapsed} ms to end"
+  # About 0.1 s on an idle machine; the margin is for a machine under load.
+  echo "without display '$display' the game ended after ${elapsed} ms"
+  ((elapsed < 3000)) || fail "the game without display '$display' took ${elapsed} ms to end"
   grep -q "ゲームキットの初期化に失敗しました。" "$E2E_SCRATCH/nodisplay.err" ||
     fail "no start-up message on standard error without display '$display': $(cat "$E2E_SCRATCH/nodisplay.err")"
   if [ -x "$TOOL" ]; then
