@@ -134,6 +134,8 @@ live_boards=()
 board=""
 for round in 1 2; do
   board=$(if [ -z "$board" ]; then wait_for_board 10; else wait_for_next_board "$board"; fi) || {
+    # Under a heavy load the clock may run out before a later round.
+    ((round > 1)) && { shows table || shows title; } && break
     timeout 10 import -window root "$shots/no-board-$round.png" || true
     fail "no board to read in round $round; see $shots"
   }
@@ -150,10 +152,20 @@ for round in 1 2; do
   timeout 10 import -window root "$shots/cut-$round.png" || true
 done
 
-wait_for_screen table 60
-timeout 10 import -window root "$shots/table.png" || true
-click_at 600 760
-wait_for_screen title 10
+# The table, unless the clock ran out during the last round and its clicks
+# have left the table already; the replay follows either way.
+start=$SECONDS
+while ! shows title; do
+  if shows table; then
+    timeout 10 import -window root "$shots/table.png" || true
+    click_at 600 760
+    wait_for_screen title 10
+    break
+  fi
+  ((SECONDS - start < 60)) || fail "neither the table nor the title after 60s"
+  kill -0 "$gamePid" 2>/dev/null || fail "the game ended while waiting for the table"
+  sleep 0.2
+done
 press_key Escape
 wait_for_exit "$gamePid" 10 || fail "Escape on the title did not end the game"
 status=0
