@@ -73,7 +73,7 @@ for _ in $(seq "$runs"); do
   shares+=("$share")
   measure "bare SDL loop" 1 "$build/bench/bench_bare_sdl"
   bare+=("$share")
-  ratios+=("$(awk -v g="${shares[-1]}" -v b="${bare[-1]}" 'BEGIN { printf "%.2f", b > 0 ? g / b : 0 }')")
+  ratios+=("$(awk -v g="${shares[-1]}" -v b="${bare[-1]}" 'BEGIN { printf "%.2f", (b > 0 ? g / b : 0) }')")
 done
 printf '%-28s %12.2f %s\n' idle.title_menu_cpu "$(printf '%s\n' "${shares[@]}" | median)" "% of one core (runs: ${shares[*]})"
 printf '%-28s %12.2f %s\n' idle.bare_sdl_loop_cpu "$(printf '%s\n' "${bare[@]}" | median)" "% of one core (runs: ${bare[*]})"

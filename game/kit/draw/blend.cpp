@@ -5,8 +5,6 @@
 // every source, target and alpha.
 #include "kit/draw/blend.h"
 
-#include <cstring>
-
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KIT_X86_ROWS 1
 #include <immintrin.h>
@@ -62,17 +60,10 @@ void BlendSse2(const uint32_t* source, uint32_t* target, int count) {
     __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), Blend4(s, d));
   }
-  if (i < count) {
-    // The last one to three pixels go through the same arithmetic in a
-    // padded copy, never touching memory past the row.
-    uint32_t s[4] = {}, d[4] = {};
-    size_t rest = size_t(count - i) * 4;
-    std::memcpy(s, source + i, rest);
-    std::memcpy(d, target + i, rest);
-    __m128i out = Blend4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(d)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
-    std::memcpy(target + i, d, rest);
+  // The last one to three pixels one at a time through the same arithmetic.
+  for (; i < count; ++i) {
+    __m128i out = Blend4(_mm_cvtsi32_si128(int(source[i])), _mm_cvtsi32_si128(int(target[i])));
+    target[i] = uint32_t(_mm_cvtsi128_si32(out));
   }
 }
 
@@ -86,36 +77,43 @@ void CopyOpaqueSse2(const uint32_t* source, uint32_t* target, int count) {
   for (; i < count; ++i) target[i] = source[i] | 0xFF000000u;
 }
 
-__attribute__((target("avx2"))) void BlendAvx2(const uint32_t* source, uint32_t* target,
-                                               int count) {
+__attribute__((target("avx2"))) inline __m256i Blend8(__m256i s, __m256i d) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i full = _mm256_set1_epi16(255);
   const __m256i half = _mm256_set1_epi16(128);
   const __m256i by257 = _mm256_set1_epi16(257);
-  const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+  // Unpacking and packing stay within each 128-bit lane, so the pixels come
+  // back in their order.
+  __m256i sLo = _mm256_unpacklo_epi8(s, zero), sHi = _mm256_unpackhi_epi8(s, zero);
+  __m256i dLo = _mm256_unpacklo_epi8(d, zero), dHi = _mm256_unpackhi_epi8(d, zero);
+  __m256i aLo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sLo, 0xFF), 0xFF);
+  __m256i aHi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sHi, 0xFF), 0xFF);
+  __m256i tLo = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(sLo, aLo), _mm256_mullo_epi16(dLo, _mm256_sub_epi16(full, aLo))),
+      half);
+  __m256i tHi = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(sHi, aHi), _mm256_mullo_epi16(dHi, _mm256_sub_epi16(full, aHi))),
+      half);
+  __m256i out = _mm256_packus_epi16(_mm256_mulhi_epu16(tLo, by257), _mm256_mulhi_epu16(tHi, by257));
+  return _mm256_or_si256(out, _mm256_set1_epi32(int(0xFF000000u)));
+}
+
+__attribute__((target("avx2"))) void BlendAvx2(const uint32_t* source, uint32_t* target,
+                                               int count) {
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
     __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i));
-    // Unpacking and packing stay within each 128-bit lane, so the pixels
-    // come back in their order.
-    __m256i sLo = _mm256_unpacklo_epi8(s, zero), sHi = _mm256_unpackhi_epi8(s, zero);
-    __m256i dLo = _mm256_unpacklo_epi8(d, zero), dHi = _mm256_unpackhi_epi8(d, zero);
-    __m256i aLo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sLo, 0xFF), 0xFF);
-    __m256i aHi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sHi, 0xFF), 0xFF);
-    __m256i tLo = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(sLo, aLo),
-                         _mm256_mullo_epi16(dLo, _mm256_sub_epi16(full, aLo))),
-        half);
-    __m256i tHi = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(sHi, aHi),
-                         _mm256_mullo_epi16(dHi, _mm256_sub_epi16(full, aHi))),
-        half);
-    __m256i out =
-        _mm256_packus_epi16(_mm256_mulhi_epu16(tLo, by257), _mm256_mulhi_epu16(tHi, by257));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), _mm256_or_si256(out, alpha));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), Blend8(s, d));
   }
-  if (i < count) BlendSse2(source + i, target + i, count - i);
+  if (i < count) {
+    // The last one to seven pixels in one masked step: masked-off lanes are
+    // neither read nor written.
+    __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(source + i), mask);
+    __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(target + i), mask);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(target + i), mask, Blend8(s, d));
+  }
 }
 
 __attribute__((target("avx2"))) void CopyOpaqueAvx2(const uint32_t* source, uint32_t* target,
@@ -130,8 +128,6 @@ __attribute__((target("avx2"))) void CopyOpaqueAvx2(const uint32_t* source, uint
 }
 
 #endif
-
-using RowFunction = void (*)(const uint32_t*, uint32_t*, int);
 
 struct RowForms {
   RowCode code;
@@ -182,6 +178,8 @@ bool ForceRowCode(RowCode code) {
 }
 
 void ResetRowCode() { Active() = FormsFor(BestCode()); }
+
+RowFunction ActiveBlend() { return Active().blend; }
 
 void BlendRow(const uint32_t* source, uint32_t* target, int count) {
   Active().blend(source, target, count);

@@ -18,6 +18,9 @@ void ResetRowCode();   // back to the best form
 
 // Blends count source pixels over the target with the active form.
 void BlendRow(const uint32_t* source, uint32_t* target, int count);
+// The active form's blend itself, for a caller blending many rows.
+using RowFunction = void (*)(const uint32_t* source, uint32_t* target, int count);
+RowFunction ActiveBlend();
 // Copies count pixels with their alpha forced to 255.
 void CopyRowOpaque(const uint32_t* source, uint32_t* target, int count);
 

@@ -173,10 +173,13 @@ bool LoadedEntry(int32_t handle, ImageEntry& entry) {
 }
 
 // Draws the pixels [from, to) of one image row with transparency, run by run.
-void DrawRowRuns(const Pixels& pixels, int row, int from, int to, uint32_t* target) {
+void DrawRowRuns(const Pixels& pixels, int row, int from, int to, uint32_t* target,
+                 RowFunction blend) {
   const PixelRun* run = pixels.runs.data() + pixels.rowRuns[size_t(row)];
   const PixelRun* last = pixels.runs.data() + pixels.rowRuns[size_t(row) + 1];
-  run = std::partition_point(run, last, [from](const PixelRun& r) { return r.end <= from; });
+  if (from > 0) {
+    run = std::partition_point(run, last, [from](const PixelRun& r) { return r.end <= from; });
+  }
   const uint32_t* source = pixels.argb.data() + size_t(row) * pixels.width;
   for (; run != last && run->start < to; ++run) {
     int start = std::max<int>(run->start, from);
@@ -184,7 +187,7 @@ void DrawRowRuns(const Pixels& pixels, int row, int from, int to, uint32_t* targ
     if (run->kind == RunKind::Opaque) {
       std::copy(source + start, source + end, target + (start - from));
     } else if (run->kind == RunKind::Blend) {
-      BlendRow(source + start, target + (start - from), end - start);
+      blend(source + start, target + (start - from), end - start);
     }
   }
 }
@@ -193,7 +196,7 @@ void DrawRowRuns(const Pixels& pixels, int row, int from, int to, uint32_t* targ
 
 // Stretches of clear or opaque pixels shorter than this are blended with
 // their neighbours, which costs less than a stretch of their own.
-constexpr int kShortestRun = 8;
+constexpr int kShortestRun = 16;
 
 void PrepareForDrawing(Pixels& pixels) {
   pixels.runs.clear();
@@ -334,6 +337,7 @@ int KitDrawImage(int x, int y, int32_t handle, int transparent) {
   uint32_t* back = covers ? kit::BackBufferToCover() : kit::BackBuffer();
   const int count = int(right - left);
   const int from = entry.x + int(left);
+  const kit::RowFunction blend = kit::ActiveBlend();
   for (int64_t row = top; row < bottom; ++row) {
     const int sourceRow = entry.y + int(row);
     const uint32_t* source = pixels.argb.data() + size_t(sourceRow) * pixels.width + from;
@@ -343,7 +347,7 @@ int KitDrawImage(int x, int y, int32_t handle, int transparent) {
     } else if (!transparent) {
       kit::CopyRowOpaque(source, target, count);
     } else {
-      kit::DrawRowRuns(pixels, sourceRow, from, from + count, target);
+      kit::DrawRowRuns(pixels, sourceRow, from, from + count, target, blend);
     }
   }
   return 0;
