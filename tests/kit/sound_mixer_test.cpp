@@ -208,7 +208,9 @@ TEST(SoundMixer, AStopFadesOutWithoutAStepAndAPlayStartsAtOnce) {
     ASSERT_EQ(out[2 * f], out[2 * f + 1]) << "frame " << f;
     ASSERT_LE(std::abs(out[2 * f] - previous), largest) << "frame " << f;
     ASSERT_LE(out[2 * f], previous) << "frame " << f;
-    if (f >= fade) ASSERT_EQ(out[2 * f], 0.0f) << "frame " << f;
+    if (f >= fade) {
+      ASSERT_EQ(out[2 * f], 0.0f) << "frame " << f;
+    }
     previous = out[2 * f];
   }
   EXPECT_GT(out[2 * (fade / 2)], 0.0f);
