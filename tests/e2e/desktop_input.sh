@@ -119,7 +119,7 @@ peak=$(awk '/VmHWM/ {print $2}' "/proc/$gamePid/status")
 echo "peak resident memory ${peak} kB"
 # AddressSanitizer's shadow memory and quarantine inflate the figure; the
 # ceiling is for the game as players get it.
-if ldd "$VARNOCK_BUILD_DIR/varnock" | grep -q libasan; then
+if [[ $(ldd "$VARNOCK_BUILD_DIR/varnock") == *libasan* ]]; then
   echo "sanitizer build: peak memory not held to the ceiling"
 else
   ((peak < 64 * 1024)) || fail "the game held ${peak} kB at its peak"
