@@ -11,10 +11,6 @@ game="$GAME"
 player="$PLAYER"
 delivered=$(od -An -v -tx1 "$player/score.dat")
 
-to_rgb "$VARNOCK_SOURCE_DIR/tests/title/golden/title_rest.png" "$E2E_SCRATCH/title.rgb"
-# Points of the title at rest that neither the fairies nor the menu cover.
-title_points=(340,660 860,662 50,50 300,250 700,150 620,560 1150,60)
-
 cd "$player"
 "$game" >"$E2E_SCRATCH/game.log" 2>&1 &
 gamePid=$!
@@ -22,18 +18,6 @@ watch_game "$gamePid" "$E2E_SCRATCH/game.log"
 on_exit "kill $gamePid 2>/dev/null"
 gameWindow=$(wait_for_window Varnock 30) || fail "the game shows no window"
 game_window() { echo "$gameWindow"; }
-
-shows_title() {
-  local point window
-  window=$(game_window)
-  [ -n "$window" ] || return 1
-  rm -f "$E2E_SCRATCH/now.rgb"
-  timeout 20 import -window "$window" -depth 8 "rgb:$E2E_SCRATCH/now.rgb" 2>/dev/null || return 1
-  for point in "${title_points[@]}"; do
-    [ "$(pixel "$E2E_SCRATCH/now.rgb" "${point%,*}" "${point#*,}")" = \
-      "$(pixel "$E2E_SCRATCH/title.rgb" "${point%,*}" "${point#*,}")" ] || return 1
-  done
-}
 
 click_at() {
   xdotool mousemove --window "$(game_window)" "$1" "$2"

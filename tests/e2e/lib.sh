@@ -249,6 +249,18 @@ matches_at() {
 E2E_TITLE_POINTS=(340,660 860,662 50,50 300,250 700,150 620,560 1150,60)
 E2E_TABLE_POINTS=(100,100 600,100 1100,700 600,760 200,300 1000,300 430,660)
 
+# True when the game's window shows the title at rest.
+shows_title() {
+  local window
+  window=$(game_window)
+  [ -n "$window" ] || return 1
+  [ -f "$E2E_SCRATCH/title.rgb" ] ||
+    to_rgb "$VARNOCK_SOURCE_DIR/tests/title/golden/title_rest.png" "$E2E_SCRATCH/title.rgb"
+  rm -f "$E2E_SCRATCH/now.rgb"
+  timeout 20 import -window "$window" -depth 8 "rgb:$E2E_SCRATCH/now.rgb" 2>/dev/null || return 1
+  matches_at "$E2E_SCRATCH/now.rgb" "$E2E_SCRATCH/title.rgb" "${E2E_TITLE_POINTS[@]}"
+}
+
 # The error box on screen, if any.
 error_box() { xwininfo -root -children 2>/dev/null | awk '/"エラー"/ {print $1; exit}' || true; }
 

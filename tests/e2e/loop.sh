@@ -72,18 +72,10 @@ wait_for_screen() {
   fail "no $name after ${seconds}s; see $shots"
 }
 
-# A press long enough for a frame to see it, as a player's click is.
-click_at() {
-  xdotool mousemove --window "$(game_window)" "$1" "$2"
-  xdotool mousedown 1
-  sleep 0.15
-  xdotool mouseup 1
-}
-
 step "the title, then a game"
 wait_for_screen title 30
 screenshot title
-click_at 440 650   # start
+click_game_at 440 650   # start
 start=$SECONDS
 while shows title && ((SECONDS - start < 10)); do sleep 0.2; done
 shows title && fail "the start item did not start a game"
@@ -92,14 +84,14 @@ step "a game left to run out, then the table"
 # 15 s on the game's clock, 3 s after the finish, and the exit animation.
 wait_for_screen table 60
 screenshot table-after-game
-click_at 600 760
+click_game_at 600 760
 
 step "back to the title, then the table from its menu"
 wait_for_screen title 10
-click_at 600 650   # the high scores
+click_game_at 600 650   # the high scores
 wait_for_screen table 10
 screenshot table-from-menu
-click_at 600 760
+click_game_at 600 760
 
 step "back to the title, then Escape"
 wait_for_screen title 10

@@ -15,31 +15,6 @@ game="$GAME"
 shots="${VARNOCK_E2E_SHOTS:-$E2E_SCRATCH/shots}"
 mkdir -p "$shots"
 
-to_rgb "$VARNOCK_SOURCE_DIR/tests/title/golden/title_rest.png" "$E2E_SCRATCH/title.rgb"
-# Points of the title at rest that neither the fairies nor the menu cover.
-title_points=(340,660 860,662 50,50 300,250 700,150 620,560 1150,60)
-
-game_window() { xdotool search --onlyvisible --name '^Varnock$' 2>/dev/null | head -n 1; }
-
-shows_title() {
-  local point window
-  window=$(game_window)
-  [ -n "$window" ] || return 1
-  rm -f "$E2E_SCRATCH/now.rgb"
-  timeout 20 import -window "$window" -depth 8 "rgb:$E2E_SCRATCH/now.rgb" 2>/dev/null || return 1
-  for point in "${title_points[@]}"; do
-    [ "$(pixel "$E2E_SCRATCH/now.rgb" "${point%,*}" "${point#*,}")" = \
-      "$(pixel "$E2E_SCRATCH/title.rgb" "${point%,*}" "${point#*,}")" ] || return 1
-  done
-}
-
-click_at() {
-  xdotool mousemove --window "$(game_window)" "$1" "$2"
-  xdotool mousedown 1
-  sleep 0.15
-  xdotool mouseup 1
-}
-
 error_box() { xwininfo -root -children | awk '/"エラー"/ {print $1; exit}'; }
 
 # Starts the game in folder $1 and waits for its title; sets gamePid and log.
@@ -89,7 +64,7 @@ rm "$fifoPlayer/score.dat"
 mkfifo "$fifoPlayer/score.dat"
 start_game "$fifoPlayer" fifo
 for attempt in 1 2 3; do
-  click_at 600 650   # the high scores
+  click_game_at 600 650   # the high scores
   requested=${EPOCHREALTIME/./}
   # The title's exit animation, loading the table, then the read.
   if wait_for_line "$log" "^エラー: " 10 2>/dev/null; then break; fi
@@ -112,7 +87,7 @@ mknod "$E2E_SCRATCH/zero" c 1 5
 ln -s "$E2E_SCRATCH/zero" "$devicePlayer/score.dat"
 start_game "$devicePlayer" device
 for attempt in 1 2 3; do
-  click_at 440 650   # start
+  click_game_at 440 650   # start
   requested=${EPOCHREALTIME/./}
   sleep 4
   shows_title || break
