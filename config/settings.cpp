@@ -1,6 +1,7 @@
 #include "settings.h"
 
-#include <dirent.h>
+#include "careful_files.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -111,22 +112,6 @@ bool HasNumber(std::string_view value) {
   return !value.empty() && value.front() >= '0' && value.front() <= '9';
 }
 
-// Opens an existing regular file for reading without blocking on a FIFO or
-// device that happens to carry the name. -1 with errno set otherwise.
-int OpenRegularForReading(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return -1;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    errno = EINVAL;
-    return -1;
-  }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
-}
-
 bool ReadAll(int fd, std::string& out) {
   char buffer[16384];
   for (;;) {
@@ -138,25 +123,6 @@ bool ReadAll(int fd, std::string& out) {
     if (got == 0) return true;
     out.append(buffer, static_cast<size_t>(got));
   }
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t put = write(fd, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(put));
-  }
-  return true;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 // The file a player's symbolic link finally names, so that writing replaces
@@ -172,7 +138,7 @@ bool ResolveLinks(const std::string& path, std::string& resolved) {
     if (length < 0 || static_cast<size_t>(length) >= target.size()) return false;
     target.resize(static_cast<size_t>(length));
     if (target.empty()) return false;
-    resolved = target.front() == '/' ? target : DirectoryOf(resolved) + "/" + target;
+    resolved = target.front() == '/' ? target : FolderOf(resolved) + "/" + target;
   }
   return false;  // a loop of links
 }
@@ -182,19 +148,13 @@ constexpr std::string_view kTemporaryPrefix = ".setting.ini.";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr size_t kTemporaryDigits = 12;
 
-bool SameFile(int fd, const std::string& path) {
-  struct stat opened, named;
-  return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
-         opened.st_ino == named.st_ino && opened.st_dev == named.st_dev;
-}
-
 // A new file next to the target, made with O_EXCL so nothing already there
 // (a planted link included) is ever followed or reused. It stays locked while
 // it is open: a locked temporary belongs to a write under way, an unlocked one
 // to a write that was killed. One that another write's clean-up removed
 // before it was locked is given up for a new one.
 int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
-  std::string directory = DirectoryOf(target);
+  std::string directory = FolderOf(target);
   std::random_device device;
   std::mt19937_64 random(device() ^ (static_cast<uint64_t>(getpid()) << 32));
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -228,22 +188,7 @@ bool IsTemporaryName(std::string_view name) {
 // Removes what killed writes left in the target's folder: our own
 // temporaries that no running write holds locked.
 void RemoveStaleTemporaries(const std::string& target) {
-  const std::string directory = DirectoryOf(target);
-  DIR* folder = opendir(directory.c_str());
-  if (!folder) return;
-  while (const dirent* entry = readdir(folder)) {
-    if (!IsTemporaryName(entry->d_name)) continue;
-    std::string path = directory + "/" + entry->d_name;
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) continue;
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
-        flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path)) {
-      unlink(path.c_str());
-    }
-    close(fd);
-  }
-  closedir(folder);
+  RemoveUnlockedTemporaries(FolderOf(target), IsTemporaryName);
 }
 
 // The text an entry is written as: the kept text when it still reads as the
@@ -335,7 +280,7 @@ VolumeSettings ReadVolumeSettings(const std::string& path) {
 VolumeSettings ReadVolumeSettings(const std::string& path, VolumeTexts& texts) {
   VolumeSettings result;
   texts = {};
-  int fd = OpenRegularForReading(path);
+  int fd = OpenRegularFile(path.c_str(), O_RDONLY);
   if (fd < 0) return result;
   FILE* file = fdopen(fd, "rb");
   if (!file) {
@@ -392,7 +337,7 @@ bool WriteVolumeSettings(const std::string& path, const VolumeSettings& settings
   std::string old;
   struct stat oldInfo{};
   bool exists = false;
-  int in = OpenRegularForReading(target);
+  int in = OpenRegularFile(target.c_str(), O_RDONLY);
   if (in >= 0) {
     exists = true;
     bool ok = fstat(in, &oldInfo) == 0 && ReadAll(in, old);
@@ -422,7 +367,7 @@ bool WriteVolumeSettings(const std::string& path, const VolumeSettings& settings
     }
     ok = fchmod(out, oldInfo.st_mode & 07777) == 0;
   }
-  ok = ok && WriteAll(out, contents) && fsync(out) == 0;
+  ok = ok && WriteWhole(out, contents.data(), contents.size()) && fsync(out) == 0;
   // Renamed while still open and locked, so no other write's clean-up takes
   // it for a leftover; its contents are already on disk.
   if (ok) ok = rename(tempPath.c_str(), target.c_str()) == 0;
@@ -430,7 +375,7 @@ bool WriteVolumeSettings(const std::string& path, const VolumeSettings& settings
   close(out);
   if (!ok) return false;
   // Make the rename itself durable; the new contents are already on disk.
-  int directory = open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int directory = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory >= 0) {
     fsync(directory);
     close(directory);

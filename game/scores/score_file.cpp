@@ -1,6 +1,5 @@
 #include "scores/score_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
+#include "config/careful_files.h"
 #include "scores/score_file_faults.h"
 
 namespace {
@@ -53,46 +54,9 @@ bool ResolveTarget(std::string& target) {
   return true;
 }
 
-std::string FolderOf(const std::string& file) {
-  size_t slash = file.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return file.substr(0, slash);
-}
-
 std::string NameOf(const std::string& file) {
   size_t slash = file.rfind('/');
   return slash == std::string::npos ? file : file.substr(slash + 1);
-}
-
-// Opens an existing file without blocking on a FIFO or device that carries
-// the name, and keeps it only if it is a regular file; -1 otherwise.
-int OpenRegular(const char* path, int access) {
-  int fd = open(path, access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return -1;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    errno = EINVAL;
-    return -1;
-  }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
-}
-
-bool WriteAll(int fd, const unsigned char* bytes, size_t size) {
-  while (size > 0) {
-    ssize_t written = write(fd, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (written == 0) return false;
-    bytes += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
 }
 
 // The new file gets the old one's permission bits (and owner, where allowed);
@@ -123,12 +87,7 @@ int CreateTemporary(const std::string& target, std::string& temporary) {
     temporary = target + kTemporaryInfix + std::string(kTemporaryRandomLength, 'X');
     int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return -1;
-    struct stat opened, named;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 &&
-        lstat(temporary.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
-        opened.st_dev == named.st_dev) {
-      return fd;
-    }
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, temporary)) return fd;
     close(fd);
   }
   errno = EEXIST;
@@ -138,27 +97,10 @@ int CreateTemporary(const std::string& target, std::string& temporary) {
 // Removes what killed writes left beside the target: our own temporaries
 // that no running write holds locked.
 void RemoveStaleTemporaries(const std::string& target) {
-  const std::string folder = FolderOf(target);
   const std::string prefix = NameOf(target) + kTemporaryInfix;
-  DIR* directory = opendir(folder.c_str());
-  if (!directory) return;
-  while (const dirent* entry = readdir(directory)) {
-    std::string name = entry->d_name;
-    if (name.size() != prefix.size() + kTemporaryRandomLength || name.compare(0, prefix.size(), prefix) != 0) {
-      continue;
-    }
-    std::string path = folder + "/" + name;
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) continue;
-    struct stat opened, named;
-    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() &&
-        flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
-        named.st_ino == opened.st_ino && named.st_dev == opened.st_dev) {
-      unlink(path.c_str());
-    }
-    close(fd);
-  }
-  closedir(directory);
+  RemoveUnlockedTemporaries(FolderOf(target), [&prefix](std::string_view name) {
+    return name.size() == prefix.size() + kTemporaryRandomLength && name.substr(0, prefix.size()) == prefix;
+  });
 }
 
 // The old way, for a folder that takes no new file (read-only, or a sticky
@@ -166,7 +108,7 @@ void RemoveStaleTemporaries(const std::string& target) {
 // The forty bytes go over the old ones in one write, and only then is a
 // longer file cut, so a failure part-way rarely costs the old table.
 bool RewriteInPlace(const std::string& target, const unsigned char* bytes) {
-  int fd = OpenRegular(target.c_str(), O_WRONLY | O_NOFOLLOW);
+  int fd = OpenRegularFile(target.c_str(), O_WRONLY | O_NOFOLLOW);
   if (fd < 0) return false;
   size_t done = 0;
   bool ok = true;
@@ -195,7 +137,7 @@ void SyncFolder(const std::string& folder) {
 // Anything but a regular file (a FIFO, a device, a folder) is unreadable: a
 // FIFO with no writer would otherwise hold the game for ever.
 bool ReadScores(ScoreTable& table) {
-  int fd = OpenRegular(kScoreFileName, O_RDONLY);
+  int fd = OpenRegularFile(kScoreFileName, O_RDONLY);
   if (fd < 0) return false;
   unsigned char bytes[kFileSize];
   size_t got = 0;
@@ -254,7 +196,7 @@ bool WriteScores(const ScoreTable& table) {
 
   // An injected write fault stops part-way, as a disk that fills up would.
   size_t length = Fails(ScoreWriteStep::Write) ? kFileSize / 2 : kFileSize;
-  bool written = WriteAll(fd, bytes, length) && length == kFileSize;
+  bool written = WriteWhole(fd, bytes, length) && length == kFileSize;
   written = written && !Fails(ScoreWriteStep::Sync) && fsync(fd) == 0;
   written = written && !Fails(ScoreWriteStep::Close);
   // Renamed while still open and locked, so no other write's clean-up takes
