@@ -359,6 +359,7 @@ struct SdlCanvas {
     for (int k = 0; k < 4; ++k) {
       SDL_SetRenderDrawColor(renderer, 255, Uint8(50 * k), Uint8(50 * k), 255);
       for (int side : {1, -1}) {
+        if (k == 0 && side < 0) continue;   // the middle line is drawn once
         int ax = x1 + side * k * nx, ay = y1 + side * k * ny;
         int bx = x2 + side * k * nx + ex, by = y2 + side * k * ny + ey;
         SDL_RenderDrawLine(renderer, ax, ay, bx, by);

@@ -33,8 +33,8 @@ struct UnclearedAllocator : std::allocator<T> {
 using PixelStore = std::vector<uint32_t, UnclearedAllocator<uint32_t>>;
 
 // A stretch of one row of an image that draws alike with transparency:
-// left out, copied, or blended. Blended stretches may hold a few clear or
-// opaque pixels, which blending leaves as they would be.
+// copied or blended (clear stretches are left out). Blended stretches may
+// hold a few clear or opaque pixels, which blending leaves as they would be.
 enum class RunKind : uint8_t { Clear, Opaque, Blend };
 struct PixelRun {
   uint16_t start = 0;

@@ -40,7 +40,7 @@ void DrawCutSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   for (int k = 0; k < 4; ++k) {
     KitColour colour = KitMakeColour(255, 50 * k, 50 * k);
     KitDrawLine(x1 + k * nx, y1 + k * ny, x2 + k * nx, y2 + k * ny, colour, 1);
-    KitDrawLine(x1 - k * nx, y1 - k * ny, x2 - k * nx, y2 - k * ny, colour, 1);
+    if (k > 0) KitDrawLine(x1 - k * nx, y1 - k * ny, x2 - k * nx, y2 - k * ny, colour, 1);
   }
 }
 

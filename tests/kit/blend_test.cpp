@@ -43,6 +43,31 @@ TEST(BlendTest, VectorDivisionEqualsTheRoundedDivisionForEveryInput) {
   EXPECT_EQ(wrong, 0);
 }
 
+// Every source, target and alpha in every form, all three colour channels at
+// once. Drawing relies on this: blended runs take in clear and opaque pixels,
+// which must come out as the target and as the source.
+TEST(BlendTest, EveryFormIsExactForEveryChannelAndAlpha) {
+  std::vector<uint32_t> source(256 * 256), target(source.size()), got(source.size());
+  for (RowCode code : kCodes) {
+    SCOPED_TRACE(Name(code));
+    for (uint32_t a = 0; a < 256; ++a) {
+      for (uint32_t i = 0; i < source.size(); ++i) {
+        uint32_t s = i >> 8, d = i & 0xFF;
+        source[i] = a << 24 | s << 16 | (255 - s) << 8 | s;
+        target[i] = 0xFF000000u | d << 16 | d << 8 | (255 - d);
+      }
+      got = target;
+      kit::BlendRowWith(code, source.data(), got.data(), int(source.size()));
+      for (uint32_t i = 0; i < source.size(); ++i) {
+        uint32_t s = i >> 8, d = i & 0xFF;
+        auto channel = [a](uint32_t sc, uint32_t dc) { return (sc * a + dc * (255 - a) + 127) / 255; };
+        uint32_t expected = 0xFF000000u | channel(s, d) << 16 | channel(255 - s, d) << 8 | channel(s, 255 - d);
+        ASSERT_EQ(got[i], expected) << "alpha " << a << " source " << s << " target " << d;
+      }
+    }
+  }
+}
+
 // Every alpha over a spread of colours, in rows of every length up to 40 and
 // at every offset, so every tail of every vector width is met.
 TEST(BlendTest, EveryFormBlendsRowsLikeThePortableOne) {

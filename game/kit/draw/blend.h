@@ -18,11 +18,24 @@ void ResetRowCode();   // back to the best form
 
 // Blends count source pixels over the target with the active form.
 void BlendRow(const uint32_t* source, uint32_t* target, int count);
-// The active form's blend itself, for a caller blending many rows.
-using RowFunction = void (*)(const uint32_t* source, uint32_t* target, int count);
-RowFunction ActiveBlend();
 // Copies count pixels with their alpha forced to 255.
 void CopyRowOpaque(const uint32_t* source, uint32_t* target, int count);
+
+struct PixelRun;
+// Rows of an image drawn with transparency, run by run (see Pixels): of each
+// source row the pixels [from, from + count).
+struct RunRows {
+  const PixelRun* runs;       // the image's runs
+  const uint32_t* rowRuns;    // the first drawn row's index into them; rows + 1 entries
+  const uint32_t* source;     // the first drawn row, from its first pixel
+  int sourceWidth;            // pixels in a source row
+  int rows;
+  int from;
+  int count;
+  uint32_t* target;           // where the first row's pixel from goes
+  int targetWidth;            // pixels in a target row
+};
+void DrawRunRows(const RunRows& rows);   // with the active form
 
 // Each form on its own, for the tests (a form this build lacks falls back to
 // the portable one).

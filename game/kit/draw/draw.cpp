@@ -31,7 +31,13 @@ void FillBox(int x1, int y1, int x2, int y2, KitColour colour) {
   if (x1 >= x2 || y1 >= y2) return;
   uint32_t* row = BackBuffer() + size_t(y1) * kScreenWidth;
   if (x2 - x1 == 1) {
-    for (int y = y1; y < y2; ++y, row += kScreenWidth) row[x1] = colour;
+    // An upright line: eight rows a step keep the loop's own cost below the
+    // stores'.
+    row += x1;
+    for (int steps = (y2 - y1) / 8; steps > 0; --steps, row += 8 * kScreenWidth) {
+      for (int i = 0; i < 8; ++i) row[i * kScreenWidth] = colour;
+    }
+    for (int rest = (y2 - y1) % 8; rest > 0; --rest, row += kScreenWidth) *row = colour;
     return;
   }
   for (int y = y1; y < y2; ++y, row += kScreenWidth) std::fill(row + x1, row + x2, colour);

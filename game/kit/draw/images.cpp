@@ -172,31 +172,20 @@ bool LoadedEntry(int32_t handle, ImageEntry& entry) {
   return true;
 }
 
-// Draws the pixels [from, to) of one image row with transparency, run by run.
-void DrawRowRuns(const Pixels& pixels, int row, int from, int to, uint32_t* target,
-                 RowFunction blend) {
-  const PixelRun* run = pixels.runs.data() + pixels.rowRuns[size_t(row)];
-  const PixelRun* last = pixels.runs.data() + pixels.rowRuns[size_t(row) + 1];
-  if (from > 0) {
-    run = std::partition_point(run, last, [from](const PixelRun& r) { return r.end <= from; });
-  }
-  const uint32_t* source = pixels.argb.data() + size_t(row) * pixels.width;
-  for (; run != last && run->start < to; ++run) {
-    int start = std::max<int>(run->start, from);
-    int end = std::min<int>(run->end, to);
-    if (run->kind == RunKind::Opaque) {
-      std::copy(source + start, source + end, target + (start - from));
-    } else if (run->kind == RunKind::Blend) {
-      blend(source + start, target + (start - from), end - start);
-    }
-  }
-}
-
 }  // namespace
 
-// Stretches of clear or opaque pixels shorter than this are blended with
-// their neighbours, which costs less than a stretch of their own.
-constexpr int kShortestRun = 16;
+// An opaque stretch shorter than this beside a blended one is blended with
+// it, which costs less than a copy of its own; so is a clear gap shorter than
+// one blend step between two blended stretches. Clear stretches at a row's
+// ends are always left out.
+constexpr int kShortestCopy = 16;
+constexpr int kShortestGap = 8;
+// Blended stretches are widened to whole steps of the widest blend (eight
+// pixels), as far as the row allows, so that drawing a whole row never takes
+// a partial step. Blending is exact for every alpha (a clear pixel leaves the
+// target as it was, an opaque one replaces it), so the pixels taken in draw
+// exactly as before.
+constexpr int kBlendStep = 8;
 
 void PrepareForDrawing(Pixels& pixels) {
   pixels.runs.clear();
@@ -218,20 +207,35 @@ void PrepareForDrawing(Pixels& pixels) {
       row.push_back({uint16_t(x), uint16_t(end), kind});
       x = end;
     }
-    // Short clear or opaque stretches beside a blended one join it.
+    // Short opaque stretches and gaps join the blended stretches beside them.
     for (size_t i = 0; i < row.size(); ++i) {
-      bool blendBeside = (i > 0 && row[i - 1].kind == RunKind::Blend) ||
-                         (i + 1 < row.size() && row[i + 1].kind == RunKind::Blend);
-      if (row[i].kind != RunKind::Blend && blendBeside && row[i].end - row[i].start < kShortestRun) {
+      bool blendBefore = i > 0 && row[i - 1].kind == RunKind::Blend;
+      bool blendAfter = i + 1 < row.size() && row[i + 1].kind == RunKind::Blend;
+      int length = row[i].end - row[i].start;
+      if (row[i].kind == RunKind::Opaque ? (blendBefore || blendAfter) && length < kShortestCopy
+                                         : blendBefore && blendAfter && length < kShortestGap) {
         row[i].kind = RunKind::Blend;
       }
     }
-    for (const PixelRun& run : row) {
-      if (!pixels.runs.empty() && pixels.rowRuns.back() < pixels.runs.size() &&
-          pixels.runs.back().kind == run.kind) {
-        pixels.runs.back().end = run.end;
+    // Clear stretches are left out; what a widened blend took from the
+    // stretches after it is theirs no longer.
+    const size_t first = pixels.runs.size();
+    int done = 0;
+    for (const PixelRun& stretch : row) {
+      int start = std::max<int>(stretch.start, done);
+      int end = stretch.end;
+      if (start >= end) continue;
+      if (stretch.kind == RunKind::Blend) {
+        int widened = start + (end - start + kBlendStep - 1) / kBlendStep * kBlendStep;
+        end = std::min(widened, pixels.width);
+      }
+      done = end;
+      if (stretch.kind == RunKind::Clear) continue;
+      if (pixels.runs.size() > first && pixels.runs.back().kind == stretch.kind &&
+          pixels.runs.back().end == start) {
+        pixels.runs.back().end = uint16_t(end);
       } else {
-        pixels.runs.push_back(run);
+        pixels.runs.push_back({uint16_t(start), uint16_t(end), stretch.kind});
       }
     }
     pixels.rowRuns.push_back(uint32_t(pixels.runs.size()));
@@ -335,19 +339,23 @@ int KitDrawImage(int x, int y, int32_t handle, int transparent) {
   bool covers = x <= 0 && y <= 0 && x + right >= kit::kScreenWidth &&
                 y + bottom >= kit::kScreenHeight && (!transparent || pixels.opaque);
   uint32_t* back = covers ? kit::BackBufferToCover() : kit::BackBuffer();
+  const int rows = int(bottom - top);
   const int count = int(right - left);
   const int from = entry.x + int(left);
-  const kit::RowFunction blend = kit::ActiveBlend();
-  for (int64_t row = top; row < bottom; ++row) {
-    const int sourceRow = entry.y + int(row);
-    const uint32_t* source = pixels.argb.data() + size_t(sourceRow) * pixels.width + from;
-    uint32_t* target = back + size_t(y + row) * kit::kScreenWidth + x + left;
+  const int firstRow = entry.y + int(top);
+  uint32_t* target = back + size_t(y + top) * kit::kScreenWidth + x + left;
+  if (transparent && !pixels.opaque) {
+    kit::DrawRunRows({pixels.runs.data(), pixels.rowRuns.data() + firstRow,
+                      pixels.argb.data() + size_t(firstRow) * size_t(pixels.width), pixels.width,
+                      rows, from, count, target, kit::kScreenWidth});
+    return 0;
+  }
+  const uint32_t* source = pixels.argb.data() + size_t(firstRow) * size_t(pixels.width) + from;
+  for (int row = 0; row < rows; ++row, source += pixels.width, target += kit::kScreenWidth) {
     if (pixels.opaque) {
       std::copy(source, source + count, target);
-    } else if (!transparent) {
-      kit::CopyRowOpaque(source, target, count);
     } else {
-      kit::DrawRowRuns(pixels, sourceRow, from, from + count, target, blend);
+      kit::CopyRowOpaque(source, target, count);
     }
   }
   return 0;
