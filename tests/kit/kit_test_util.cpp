@@ -1,6 +1,7 @@
 #include "kit_test_util.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <fstream>
 
@@ -72,4 +73,33 @@ std::vector<uint8_t> EncodePng(const PngFixture& fixture) {
 void WriteBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
   std::ofstream stream(file, std::ios::binary | std::ios::trunc);
   stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A PNG with the given header and one IDAT of the given raw (unfiltered)
+// bytes, chunk CRCs right.
+std::vector<uint8_t> HandMadePng(uint32_t width, uint32_t height, uint8_t depth, uint8_t type,
+                                 const std::vector<uint8_t>& raw) {
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto chunk = [&](const char* name, const std::vector<uint8_t>& data) {
+    uint32_t length = uint32_t(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(length >> shift));
+    size_t start = out.size();
+    out.insert(out.end(), name, name + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    uint32_t crc = uint32_t(crc32(0, out.data() + start, uInt(out.size() - start)));
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(crc >> shift));
+  };
+  std::vector<uint8_t> header;
+  for (uint32_t value : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(uint8_t(value >> shift));
+  }
+  header.insert(header.end(), {depth, type, 0, 0, 0});
+  chunk("IHDR", header);
+  uLongf size = compressBound(uLong(raw.size()));
+  std::vector<uint8_t> packed(size);
+  compress(packed.data(), &size, raw.data(), uLong(raw.size()));
+  packed.resize(size);
+  chunk("IDAT", packed);
+  chunk("IEND", {});
+  return out;
 }

@@ -47,3 +47,7 @@ struct PngFixture {
 };
 std::vector<uint8_t> EncodePng(const PngFixture& fixture);
 void WriteBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
+// A PNG with the given header and one IDAT of the given raw (unfiltered)
+// bytes, chunk CRCs right; for files libpng would refuse to write.
+std::vector<uint8_t> HandMadePng(uint32_t width, uint32_t height, uint8_t depth, uint8_t type,
+                                 const std::vector<uint8_t>& raw);

@@ -5,7 +5,6 @@
 #include "kit_test_util.h"
 
 #include <png.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -43,30 +42,7 @@ namespace {
 // A PNG of 8-bit RGBA whose header declares width x height; `rows` rows of
 // zero pixels follow (all of them unless fewer are asked for).
 std::vector<uint8_t> DeclaredPng(uint32_t width, uint32_t height, uint32_t rows) {
-  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  auto chunk = [&](const char* name, const std::vector<uint8_t>& data) {
-    uint32_t length = uint32_t(data.size());
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(length >> shift));
-    size_t start = out.size();
-    out.insert(out.end(), name, name + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    uint32_t crc = uint32_t(crc32(0, out.data() + start, uInt(out.size() - start)));
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(crc >> shift));
-  };
-  std::vector<uint8_t> header;
-  for (uint32_t value : {width, height}) {
-    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(uint8_t(value >> shift));
-  }
-  header.insert(header.end(), {8, 6, 0, 0, 0});
-  chunk("IHDR", header);
-  std::vector<uint8_t> raw(size_t(rows) * (1 + size_t(width) * 4), 0);
-  uLongf size = compressBound(uLong(raw.size()));
-  std::vector<uint8_t> packed(size);
-  compress(packed.data(), &size, raw.data(), uLong(raw.size()));
-  packed.resize(size);
-  chunk("IDAT", packed);
-  chunk("IEND", {});
-  return out;
+  return HandMadePng(width, height, 8, 6, std::vector<uint8_t>(size_t(rows) * (1 + size_t(width) * 4), 0));
 }
 
 struct Decoded {

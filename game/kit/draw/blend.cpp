@@ -301,8 +301,6 @@ RowForms& Active() {
 
 }  // namespace
 
-RowCode ActiveRowCode() { return Active().code; }
-
 bool ForceRowCode(RowCode code) {
   if (!Runs(code)) return false;
   Active() = FormsFor(code);
@@ -312,10 +310,6 @@ bool ForceRowCode(RowCode code) {
 void ResetRowCode() { Active() = FormsFor(BestCode()); }
 
 void DrawRunRows(const RunRows& rows) { Active().drawRunRows(rows); }
-
-void BlendRow(const uint32_t* source, uint32_t* target, int count) {
-  Active().blend(source, target, count);
-}
 
 void CopyRowOpaque(const uint32_t* source, uint32_t* target, int count) {
   Active().copyOpaque(source, target, count);

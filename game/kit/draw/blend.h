@@ -10,14 +10,11 @@ namespace kit {
 
 enum class RowCode { Portable, Sse2, Avx2 };
 
-// The best form this processor runs; the tests may force a lesser one (a
-// form the processor cannot run is refused, and false returned).
-RowCode ActiveRowCode();
+// The best form this processor runs is used; the tests may force a lesser
+// one (a form the processor cannot run is refused, and false returned).
 bool ForceRowCode(RowCode code);
 void ResetRowCode();   // back to the best form
 
-// Blends count source pixels over the target with the active form.
-void BlendRow(const uint32_t* source, uint32_t* target, int count);
 // Copies count pixels with their alpha forced to 255.
 void CopyRowOpaque(const uint32_t* source, uint32_t* target, int count);
 
