@@ -131,7 +131,8 @@ int KitSetDrawTarget(int32_t target) { return target == kKitBackBuffer ? 0 : -1;
 int KitPresentFrame() {
   if (!kit::Running()) return -1;
   const uint32_t* back = kit::BackBuffer();
-  return kit::Headless() ? kit::headless::Present(back) : kit::sdl::Present(back);
+  const kit::FrameDamage damage;   // everything, until the kit keeps track of what changed
+  return kit::Headless() ? kit::headless::Present(back, damage) : kit::sdl::Present(back, damage);
 }
 
 int KitPumpMessages() {

@@ -131,11 +131,28 @@ int ScanCodeFromVirtualKey(uint32_t virtualKey);
 // The same for an SDL scancode (SDL_Scancode value), or 0.
 int ScanCodeFromSdl(int sdlScancode);
 
-// The back ends. Each implements the same few operations.
+// What changed in the back buffer since the back end's last present, in
+// back-buffer pixels. full: everything (the first present, and whenever the
+// kit is not sure); otherwise only the rectangles changed, and none at all
+// means the frame is the one presented last. Rectangles lie inside the back
+// buffer, are never empty and may overlap.
+struct DamageRect {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+};
+struct FrameDamage {
+  bool full = true;
+  std::vector<DamageRect> rects;
+};
+
+// The back ends. Each implements the same few operations; Present shows the
+// back buffer and may leave alone whatever the damage leaves out.
 namespace headless {
 bool Init();
 void End();
-int Present(const uint32_t* pixels);
+int Present(const uint32_t* pixels, const FrameDamage& damage);
 int Pump();
 void* Window();
 uint32_t Tick();
@@ -164,7 +181,7 @@ bool Init(const Settings& settings);
 std::string PresentPath();   // "framebuffer", or "none" without a window
 
 void End();
-int Present(const uint32_t* pixels);
+int Present(const uint32_t* pixels, const FrameDamage& damage);
 int Pump();
 void* Window();
 void ShowMessageBox(const char* caption, const char* text);

@@ -72,10 +72,21 @@ void End() {
   state.failClear = false;
 }
 
-int Present(const uint32_t* pixels) {
+int Present(const uint32_t* pixels, const FrameDamage& damage) {
   HeadlessState& state = State();
   if (state.closed || state.failPresent) return -1;
-  state.frame.assign(pixels, pixels + size_t(kScreenWidth) * kScreenHeight);
+  const size_t size = size_t(kScreenWidth) * kScreenHeight;
+  if (damage.full || state.frame.size() != size) {
+    state.frame.assign(pixels, pixels + size);
+  } else {
+    // The last frame stays where nothing changed, as on a window.
+    for (const DamageRect& rect : damage.rects) {
+      for (int y = rect.y; y < rect.y + rect.h; ++y) {
+        const size_t at = size_t(y) * kScreenWidth + size_t(rect.x);
+        std::copy(pixels + at, pixels + at + rect.w, state.frame.begin() + ptrdiff_t(at));
+      }
+    }
+  }
   ++state.presents;
   if (state.hook) {
     KitHeadlessPresentHook hook = state.hook;   // the hook may replace itself

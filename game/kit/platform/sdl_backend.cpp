@@ -105,6 +105,22 @@ std::pair<int, int> TakeChangedRows(const uint32_t* pixels) {
   return {first, last};
 }
 
+// The rows the damage spans, its rectangles copied into the shadow; an
+// empty range when nothing changed.
+std::pair<int, int> TakeDamagedRows(const uint32_t* pixels, const FrameDamage& damage) {
+  int first = kScreenHeight;
+  int last = 0;
+  for (const DamageRect& rect : damage.rects) {
+    for (int y = rect.y; y < rect.y + rect.h; ++y) {
+      const size_t at = size_t(y) * kScreenWidth + size_t(rect.x);
+      std::memcpy(backend.shadow.data() + at, pixels + at, size_t(rect.w) * sizeof(uint32_t));
+    }
+    first = std::min(first, rect.y);
+    last = std::max(last, rect.y + rect.h);
+  }
+  return first < last ? std::pair{first, last} : std::pair{0, 0};
+}
+
 // The largest window the kit draws into: the size of the area all displays
 // cover, and never less than the back buffer itself.
 void WindowCap(int& width, int& height) {
@@ -470,9 +486,9 @@ bool Init(const Settings& settings) {
 
 void End() { Release(); }
 
-int Present(const uint32_t* pixels) {
+int Present(const uint32_t* pixels, const FrameDamage& damage) {
   if (backend.closed || !backend.window) return -1;
-  std::pair<int, int> rows = TakeChangedRows(pixels);
+  std::pair<int, int> rows = damage.full ? TakeChangedRows(pixels) : TakeDamagedRows(pixels, damage);
   if (!Oversized() && !PresentFramebuffer(rows)) return -1;
   Pace();
   return 0;
