@@ -10,15 +10,24 @@ runtime=(fonts-ipafont-gothic xfonts-base locales)
 testing=(xvfb xauth xdotool x11-utils x11-xkb-utils openbox imagemagick)
 assets=(python3 python3-pil python3-numpy sox lame vorbis-tools fonts-mplus)
 extra=(clang libclang-rt-14-dev valgrind)
+# The browser tests: Debian's Chromium, driven from node (puppeteer-core comes
+# from npm, pinned by tests/web/package-lock.json).
+browser=(chromium)
 
 want=("${build[@]}" "${runtime[@]}" "${testing[@]}")
 case "${1:-}" in
   --all) want+=("${assets[@]}" "${extra[@]}") ;;
   --assets) want+=("${assets[@]}") ;;
   --extra) want+=("${extra[@]}") ;;
+  --browser) want+=("${browser[@]}") ;;
   "") ;;
-  *) echo "usage: $0 [--all|--assets|--extra]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--all|--assets|--extra|--browser]" >&2; exit 2 ;;
 esac
+# A node of another origin than Debian's serves as well; only without any
+# node does Debian's come in.
+if [ "${1:-}" = --browser ] && ! { command -v node && command -v npm; } >/dev/null; then
+  want+=(nodejs npm)
+fi
 
 missing=()
 for p in "${want[@]}"; do

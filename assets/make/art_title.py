@@ -320,8 +320,9 @@ def make_hiscore_back():
     return gfx.avoid_key_colour(cv.result().convert("RGB").convert("RGBA"))
 
 
-def make_icon():
-    """A square of chocolate with a heavy piece and a red cut, 256 x 256."""
+def make_icon(large=False):
+    """A square of chocolate with a heavy piece and a red cut, 256 x 256, or
+    with large at the size it is drawn at (SS times that), for bigger icons."""
     cv = Canvas(256, 256)
     light = _block_pixels(False, 41)
     dark = _block_pixels(True, 42)
@@ -346,4 +347,4 @@ def make_icon():
         dot = cv.mask_ellipse((x - 14, y - 14, x + 14, y + 14))
         cv.fill(gfx.grow(dot, 2.5), (255, 255, 255))
         cv.fill(dot, cv.grad_radial(x - 4, y - 4, 20, (255, 140, 150), (200, 20, 50)))
-    return cv.result()
+    return cv.img.copy() if large else cv.result()

@@ -2,7 +2,8 @@
 """Writes every picture, sound and the delivered score file of the game.
 
 Run from anywhere: `/usr/bin/python3 assets/make/make_assets.py [GROUP...]`,
-where the optional groups are img, icon, se, bgm and score (default: all).
+where the optional groups are img, icon, web, se, bgm and score (default:
+all); web writes the web page's icons into web/icons/ beside the assets.
 The output is byte-identical from run to run.
 """
 import os
@@ -54,6 +55,8 @@ def main():
         gfx.save_png(icon, out("icon", "varnock.png"))
         for n in (16, 24, 32, 48, 64, 128):
             gfx.save_png(icon.resize((n, n), Image.LANCZOS), out("icon", "hicolor", f"{n}x{n}.png"))
+    if want("web"):
+        write_web_icons(art_title.make_icon(large=True))
     if want("se"):
         for name, make in sfx.EFFECTS.items():
             audio.encode_mp3(make(), out("se", name + ".mp3"))
@@ -65,6 +68,20 @@ def main():
     if want("score"):
         with open(out("score.dat"), "wb") as f:
             f.write(score_file(INITIAL_SCORES))
+
+
+def write_web_icons(icon):
+    """The page's icons: plain ones at the sizes browsers ask for, and one for
+    masks (a circle or a rounded square cut by the system) with the picture
+    inside the central safe zone on the title's pink."""
+    folder = os.path.join(os.path.dirname(ROOT), "web", "icons")
+    os.makedirs(folder, exist_ok=True)
+    for n in (180, 192, 512):
+        gfx.save_png(icon.resize((n, n), Image.LANCZOS), os.path.join(folder, f"icon-{n}.png"))
+    masked = Image.new("RGBA", (512, 512), (255, 219, 230, 255))
+    inner = icon.resize((360, 360), Image.LANCZOS)
+    masked.alpha_composite(inner, (76, 76))
+    gfx.save_png(masked, os.path.join(folder, "icon-maskable-512.png"))
 
 
 # The delivered table: modest scores a first game can beat.

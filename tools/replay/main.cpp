@@ -7,10 +7,12 @@
 // from the delivered assets, and the loads are waited for at every loading
 // frame, so however long they take, the same frames follow.
 //
-//   varnock-replay SCRIPT [--frames N] [--scores FILE]
+//   varnock-replay SCRIPT [--frames N] [--scores FILE] [--digests]
 //
 // --scores starts from that score file instead of the delivered one, as the
-// recorded player's own folder did.
+// recorded player's own folder did. --digests adds a line "TICK frame HASH"
+// after each frame's: a digest of its pixels that another player of the same
+// recording (the web page) can compute from its own picture and look up.
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,7 +41,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kUsage[] = "usage: varnock-replay SCRIPT [--frames N] [--scores FILE]";
+const char kUsage[] = "usage: varnock-replay SCRIPT [--frames N] [--scores FILE] [--digests]";
 constexpr uint64_t kMaxFrames = 1000000000;
 constexpr size_t kMaxScriptBytes = size_t{256} << 20;
 
@@ -97,6 +99,24 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
   return text;
 }
 
+// Two 32-bit FNV-1a hashes with different starting values over the red,
+// green and blue bytes of every pixel, row by row, as 16 hex digits. Cheap
+// enough for a browser to compute from a canvas every frame.
+std::string FrameDigest(const uint32_t* pixels) {
+  uint32_t first = 2166136261u;
+  uint32_t second = 0x9e3779b9u;
+  for (size_t i = 0; i < size_t(1200) * 800; ++i) {
+    for (int shift : {16, 8, 0}) {
+      uint32_t byte = (pixels[i] >> shift) & 0xFF;
+      first = (first ^ byte) * 16777619u;
+      second = (second ^ byte) * 16777619u;
+    }
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%08x%08x", first, second);
+  return text;
+}
+
 std::vector<uint8_t> FileBytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -106,7 +126,8 @@ std::vector<uint8_t> FileBytes(const fs::path& file) {
 // next frame its clock and input.
 class Replay {
  public:
-  Replay(const Script& script, uint64_t maxFrames) : script_(script), maxFrames_(maxFrames) {}
+  Replay(const Script& script, uint64_t maxFrames, bool digests)
+      : script_(script), maxFrames_(maxFrames), digests_(digests) {}
 
   void OnPresent(uint64_t count) {
     uint32_t tick = KitHeadlessTick();
@@ -126,6 +147,7 @@ class Replay {
     } else {
       Print(std::to_string(tick) + " loading");
     }
+    if (digests_) Print(std::to_string(tick) + " frame " + FrameDigest(KitHeadlessFramePixels()));
     lastGame_ = game ? game->state : nullptr;
     lastTable_ = table;
 
@@ -254,6 +276,7 @@ class Replay {
 
   const Script& script_;
   uint64_t maxFrames_;
+  bool digests_;
   size_t nextLine_ = 0;
   std::bitset<256> keys_;
   std::map<int32_t, std::string> soundNames_;
@@ -301,6 +324,7 @@ int main(int argc, char** argv) {
   const char* scriptPath = nullptr;
   const char* scores = nullptr;
   uint64_t maxFrames = kMaxFrames;
+  bool digests = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--frames") == 0) {
       if (i + 1 >= argc) return Usage();
@@ -315,6 +339,8 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--scores") == 0) {
       if (i + 1 >= argc || scores) return Usage();
       scores = argv[++i];
+    } else if (std::strcmp(argv[i], "--digests") == 0) {
+      digests = true;
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf("%s\n", kUsage);
       return 0;
@@ -338,7 +364,7 @@ int main(int argc, char** argv) {
   fs::path previous = fs::current_path(ignored);
   fs::current_path(folder);
 
-  Replay replay(script, maxFrames);
+  Replay replay(script, maxFrames, digests);
   KitHeadlessEnable({.startTick = script.startTick, .frameMs = script.frameMs});
   KitHeadlessOnPresent([&replay](uint64_t count) { replay.OnPresent(count); });
   int status = VarnockMain();

@@ -1,0 +1,170 @@
+// Figures of the web build in headless Chromium (run by tools/web-bench.sh,
+// which measures the native game beside it): the page's main-thread share of
+// a core at the title menu and in a game, the first title frame after a load
+// with an empty cache and from the service worker's cache, what a first
+// visit transfers gzipped, and the page's peak memory. Benchmarks, not tests:
+// nothing here passes or fails.
+//
+//   node bench.js --site DIR [--window SECONDS]
+'use strict';
+
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const puppeteer = require('puppeteer-core');
+const png = require('../../tests/web/png');
+const { serve } = require('../../tests/web/server');
+
+const args = { site: null, window: '10' };
+for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+if (!args.site) {
+  console.error('usage: node bench.js --site DIR [--window SECONDS]');
+  process.exit(2);
+}
+const site = path.resolve(args.site);
+const windowMs = Number(args.window) * 1000;
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'varnock-web-bench-'));
+
+// The title's background colour at its top-left corner, which nothing covers:
+// the first title frame is the first canvas showing it.
+const titleBack = png.decode(fs.readFileSync(path.join(__dirname, '../../assets/img/Title_Back.png'))).rgba;
+
+async function launch() {
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+    userDataDir: fs.mkdtempSync(path.join(scratch, 'profile-')),
+  });
+}
+
+async function firstTitleFrame(page, url) {
+  await page.evaluateOnNewDocument((r, g, b) => {
+    window.__titleAt = null;
+    const watch = () => {
+      const canvas = document.getElementById('screen');
+      if (canvas) {
+        const p = canvas.getContext('2d').getImageData(0, 0, 1, 1).data;
+        if (p[0] === r && p[1] === g && p[2] === b) {
+          window.__titleAt = performance.now();
+          return;
+        }
+      }
+      requestAnimationFrame(watch);
+    };
+    requestAnimationFrame(watch);
+  }, titleBack[0], titleBack[1], titleBack[2]);
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.__titleAt !== null, { timeout: 120000, polling: 50 });
+  return page.evaluate(() => window.__titleAt);
+}
+
+// CPU time of the renderer (all its threads) and of the page's main thread.
+async function cpu(browserSession, pageSession) {
+  const info = await browserSession.send('SystemInfo.getProcessInfo');
+  const renderer = info.processInfo.filter((p) => p.type === 'renderer').reduce((sum, p) => sum + p.cpuTime, 0);
+  const gpu = info.processInfo.filter((p) => p.type === 'gpu').reduce((sum, p) => sum + p.cpuTime, 0);
+  const metrics = (await pageSession.send('Performance.getMetrics')).metrics;
+  const task = metrics.find((m) => m.name === 'TaskDuration').value;
+  return { renderer, gpu, task, at: Date.now() };
+}
+
+async function share(browserSession, pageSession) {
+  const before = await cpu(browserSession, pageSession);
+  await new Promise((resolve) => setTimeout(resolve, windowMs));
+  const after = await cpu(browserSession, pageSession);
+  const seconds = (after.at - before.at) / 1000;
+  const percent = (value) => (100 * value) / seconds;
+  return {
+    main: percent(after.task - before.task),
+    renderer: percent(after.renderer - before.renderer),
+    gpu: percent(after.gpu - before.gpu),
+  };
+}
+
+async function peakMemory(browserSession) {
+  const info = await browserSession.send('SystemInfo.getProcessInfo');
+  let peak = 0;
+  for (const p of info.processInfo.filter((q) => q.type === 'renderer')) {
+    try {
+      const status = fs.readFileSync(`/proc/${p.id}/status`, 'utf8');
+      peak += Number(/VmHWM:\s+(\d+)/.exec(status)[1]) * 1024;
+    } catch (error) {
+      // A renderer that has gone.
+    }
+  }
+  return peak;
+}
+
+(async () => {
+  const server = await serve(site, { gzip: true });
+  const browser = await launch();
+  const browserSession = await browser.target().createCDPSession();
+  const context = await browser.createBrowserContext();
+  let page = await context.newPage();
+  await page.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
+  const pageSession = await page.createCDPSession();
+  await pageSession.send('Performance.enable');
+
+  // First visit: nothing cached.
+  const empty = await firstTitleFrame(page, server.url);
+  const code = { bytes: 0 };
+  const assets = { bytes: 0 };
+  // What crossed the network up to the first title frame.
+  const firstVisit = server.stats.bytes;
+
+  // The title menu, then a game.
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  const title = await share(browserSession, pageSession);
+  const rect = await page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return { left: r.left, top: r.top, scale: r.width / 1200 };
+  });
+  await page.mouse.move(rect.left + 440 * rect.scale, rect.top + 650 * rect.scale);
+  await page.mouse.down();
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  await page.mouse.up();
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  const game = await share(browserSession, pageSession);
+  const memory = await peakMemory(browserSession);
+  const heap = (await pageSession.send('Performance.getMetrics')).metrics.find((m) => m.name === 'JSHeapTotalSize').value;
+  const wasm = await page.evaluate(() => (window.Module && window.Module.HEAP8 ? window.Module.HEAP8.length : 0));
+
+  // The service worker's copy, then a visit from it.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000 }).catch(() => {});
+  await page.close();
+  page = await context.newPage();
+  await page.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
+  const before = server.stats.bytes;
+  const cached = await firstTitleFrame(page, server.url);
+  const fromWorker = server.stats.bytes - before;
+
+  // Sizes gzipped, by kind, as a first visit transfers them.
+  const list = JSON.parse(fs.readFileSync(path.join(site, 'files.json'), 'utf8'));
+  const entries = Array.isArray(list) ? list : list.files;
+  const files = Array.isArray(entries) ? entries.map((e) => (typeof e === 'string' ? e : e.path || e.name)) : Object.keys(entries);
+  for (const file of files) {
+    const body = fs.readFileSync(path.join(site, file));
+    const packed = /\.(png|ogg|mp3)$/.test(file) ? body.length : zlib.gzipSync(body, { level: 9 }).length;
+    (/^(img|se|bgm)\/|\.data$|\.dat$/.test(file) ? assets : code).bytes += packed;
+  }
+
+  const kib = (bytes) => `${(bytes / 1024).toFixed(0)} KiB`;
+  const pct = (value) => `${value.toFixed(1)} %`;
+  console.log(`web.title_main_thread        ${pct(title.main)} of one core (renderer all threads ${pct(title.renderer)}, gpu process ${pct(title.gpu)})`);
+  console.log(`web.game_main_thread         ${pct(game.main)} of one core (renderer all threads ${pct(game.renderer)}, gpu process ${pct(game.gpu)})`);
+  console.log(`web.first_title_empty_cache  ${empty.toFixed(0)} ms after navigation`);
+  console.log(`web.first_title_from_worker  ${cached.toFixed(0)} ms after navigation (${kib(fromWorker)} from the network)`);
+  console.log(`web.first_visit_transferred  ${kib(firstVisit)} gzipped on the wire`);
+  console.log(`web.site_gzipped             code ${kib(code.bytes)}, assets ${kib(assets.bytes)}`);
+  console.log(`web.peak_renderer_memory     ${(memory / 1048576).toFixed(1)} MiB resident (VmHWM; wasm memory ${(wasm / 1048576).toFixed(1)} MiB, JS heap ${(heap / 1048576).toFixed(1)} MiB)`);
+  await browser.close();
+  await server.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+})().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

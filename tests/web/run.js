@@ -1,0 +1,744 @@
+// The browser tests of the web build: the built site (build-web/site) served
+// on 127.0.0.1 by server.js, played in Debian's Chromium through
+// puppeteer-core, and compared with the desktop build's own programs and
+// golden frames.
+//
+//   node run.js --site DIR --build DIR [--shots DIR] [--only REGEX]
+//
+// --build is the desktop build (varnock-replay, replay_cut, settings_writer).
+// Every check waits on what the page shows, never on fixed sleeps alone, and
+// fails on any error in the browser's console. Pictures of failures, the
+// recording and its replay go to --shots.
+'use strict';
+
+const assert = require('assert/strict');
+const childProcess = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+const png = require('./png');
+const { serve } = require('./server');
+
+const source = path.resolve(__dirname, '..', '..');
+const options = { site: null, build: null, shots: null, only: null };
+for (let i = 2; i < process.argv.length; i += 2) {
+  const name = process.argv[i].replace(/^--/, '');
+  if (!(name in options) || i + 1 >= process.argv.length) {
+    console.error('usage: node run.js --site DIR --build DIR [--shots DIR] [--only REGEX]');
+    process.exit(2);
+  }
+  options[name] = path.resolve(process.argv[i + 1]);
+  if (name === 'only') options.only = new RegExp(process.argv[i + 1]);
+}
+if (!options.site || !options.build) {
+  console.error('usage: node run.js --site DIR --build DIR [--shots DIR] [--only REGEX]');
+  process.exit(2);
+}
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'varnock-web-'));
+options.shots = options.shots || path.join(scratch, 'shots');
+fs.mkdirSync(options.shots, { recursive: true });
+
+const kWidth = 1200;
+const kHeight = 800;
+const kChromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const kBrowserArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  '--autoplay-policy=no-user-gesture-required'];
+// Room for the 1200 x 800 canvas at 1:1 beside the page's bar.
+const kDesk = { width: 1280, height: 900, deviceScaleFactor: 1 };
+const kScoreMask = 0x6b3a95;
+const kTitleMenu = { start: [440, 650], table: [604, 655] };
+const kRecording = '/tmp/session.script';
+
+// ---- Pixels: the same digest as varnock-replay --digests ----
+
+// Two 32-bit FNV-1a hashes with different starting values over the red,
+// green and blue bytes of every pixel of RGBA data.
+const kDigestSource = `(function (data) {
+  let first = 2166136261 | 0;
+  let second = 0x9e3779b9 | 0;
+  for (let i = 0; i < data.length; i += 4) {
+    for (let k = 0; k < 3; ++k) {
+      first = Math.imul(first ^ data[i + k], 16777619);
+      second = Math.imul(second ^ data[i + k], 16777619);
+    }
+  }
+  const hex = (value) => (value >>> 0).toString(16).padStart(8, '0');
+  return hex(first) + hex(second);
+})`;
+const digest = eval(kDigestSource);  // eslint-disable-line no-eval
+
+function readPng(relative) {
+  return png.decode(fs.readFileSync(path.join(source, relative)));
+}
+function rgbOf(rgba) {
+  const rgb = Buffer.alloc((rgba.length / 4) * 3);
+  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+    rgb[j] = rgba[i];
+    rgb[j + 1] = rgba[i + 1];
+    rgb[j + 2] = rgba[i + 2];
+  }
+  return rgb;
+}
+function differingPixels(a, b) {
+  let count = 0;
+  for (let i = 0; i < a.length; i += 4) {
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++count;
+  }
+  return count;
+}
+
+// ---- The desktop build's programs ----
+
+function tool(relative) {
+  const file = path.join(options.build, relative);
+  assert.ok(fs.existsSync(file), `${file} is missing: build the desktop first`);
+  return file;
+}
+function run(file, args, input) {
+  const result = childProcess.spawnSync(file, args, { encoding: 'utf8', input, maxBuffer: 1 << 30 });
+  if (result.error) throw result.error;
+  return result;
+}
+
+// ---- The browser ----
+
+let browser = null;
+async function startBrowser() {
+  browser = await puppeteer.launch({
+    executablePath: kChromium,
+    headless: true,
+    args: kBrowserArgs,
+    userDataDir: fs.mkdtempSync(path.join(scratch, 'profile-')),
+  });
+}
+
+// What every page gets before the site's own scripts run: a Module holding
+// the test's hooks (app.js keeps them), and a note of what the page did.
+function instrument(hooks) {
+  window.__test = { loaded: 0, exited: null, errors: [] };
+  window.Module = {
+    preRun: [],
+    varnockLoaded() { window.__test.loaded += 1; },
+    varnockExit(status) { window.__test.exited = status; },
+  };
+  if (hooks.record) {
+    window.Module.preRun.push(() => { window.Module.ENV.VARNOCK_RECORD = hooks.record; });
+  }
+  if (hooks.noWasm) delete window.WebAssembly;
+}
+
+// A page of its own browser context (its own storage, caches and worker),
+// watched for console errors.
+class Session {
+  constructor(name) {
+    this.name = name;
+    this.problems = [];
+    this.allowed = [];
+  }
+
+  async open(url, { hooks = {}, viewport = kDesk, context = null } = {}) {
+    this.url = url;
+    this.viewport = viewport;
+    this.context = context || this.context || await browser.createBrowserContext();
+    this.page = await this.context.newPage();
+    await this.page.setViewport(viewport);
+    this.page.on('console', (message) => {
+      if (message.type() !== 'error') return;
+      const text = message.text();
+      if (!this.allowed.some((pattern) => pattern.test(text))) this.problems.push(`console: ${text}`);
+    });
+    this.page.on('pageerror', (error) => this.problems.push(`page error: ${error.message}`));
+    this.page.on('requestfailed', (request) => {
+      const failure = request.failure();
+      if (!this.offline) this.problems.push(`request failed: ${request.url()} ${failure && failure.errorText}`);
+    });
+    await this.page.evaluateOnNewDocument(instrument, hooks);
+    await this.page.evaluateOnNewDocument(`window.__digest = ${kDigestSource};`);
+    await this.page.goto(url, { waitUntil: 'load' });
+    return this.page;
+  }
+
+  async reload(hooks = {}) {
+    await this.page.close();
+    return this.open(this.url, { hooks, context: this.context, viewport: this.viewport });
+  }
+
+  async close() {
+    if (this.context) await this.context.close();
+    this.context = null;
+  }
+
+  // Waits until fn (run in the page) gives a true value; fails after `seconds`.
+  async waitFor(what, fn, seconds = 60, ...args) {
+    try {
+      return await this.page.waitForFunction(fn, { timeout: seconds * 1000, polling: 100 }, ...args);
+    } catch (error) {
+      await this.shoot(`no-${what}`);
+      throw new Error(`${this.name}: no ${what} within ${seconds} s`);
+    }
+  }
+
+  async waitForLoaded() {
+    await this.waitFor('first frame', () => window.__test.loaded > 0, 120);
+  }
+
+  // n animation frames of the page, in which the game presents as many.
+  async frames(n) {
+    await this.page.evaluate((count) => new Promise((resolve) => {
+      let left = count;
+      const step = () => (--left <= 0 ? resolve() : requestAnimationFrame(step));
+      requestAnimationFrame(step);
+    }), n);
+  }
+
+  async pixels() {
+    const text = await this.page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let binary = '';
+      for (let i = 0; i < data.length; i += 0x8000) binary += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+      return btoa(binary);
+    });
+    return Buffer.from(text, 'base64');
+  }
+
+  async canvasDigest() {
+    return this.page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      return window.__digest(canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data);
+    });
+  }
+
+  async shoot(name) {
+    try {
+      const file = path.join(options.shots, `${this.name}-${name}`);
+      await this.page.screenshot({ path: `${file}-page.png`, captureBeyondViewport: false });
+      fs.writeFileSync(`${file}-canvas.png`, png.encode(kWidth, kHeight, await this.pixels()));
+    } catch (error) {
+      // The picture is a help, not the result.
+    }
+  }
+
+  // Waits for the canvas to show exactly a golden frame; a mismatch leaves
+  // the last frame and the number of differing pixels.
+  async waitForGolden(relative, seconds = 60) {
+    const golden = readPng(relative);
+    const want = digest(golden.rgba);
+    const deadline = Date.now() + seconds * 1000;
+    while (Date.now() < deadline) {
+      if (await this.canvasDigest() === want) {
+        const frame = await this.pixels();
+        assert.equal(differingPixels(frame, golden.rgba), 0, `${relative}: same digest, different pixels`);
+        return;
+      }
+      await this.frames(1);
+    }
+    const frame = await this.pixels();
+    await this.shoot(`not-${path.basename(relative, '.png')}`);
+    throw new Error(`${this.name}: the canvas never showed ${relative} (${differingPixels(frame, golden.rgba)} pixels differ in the last frame)`);
+  }
+
+  // The page's point for a back-buffer pixel, whatever the canvas's scale.
+  async point(x, y) {
+    const box = await this.page.evaluate(() => {
+      const rect = document.getElementById('screen').getBoundingClientRect();
+      return { left: rect.left, top: rect.top, width: rect.width, height: rect.height };
+    });
+    return [box.left + ((x + 0.5) * box.width) / kWidth, box.top + ((y + 0.5) * box.height) / kHeight];
+  }
+
+  // A click held for a few frames, as a player's is.
+  async click(x, y) {
+    const [px, py] = await this.point(x, y);
+    await this.page.mouse.move(px, py);
+    await this.page.mouse.down();
+    await this.frames(3);
+    await this.page.mouse.up();
+    await this.frames(2);
+  }
+
+  async tap(x, y) {
+    const [px, py] = await this.point(x, y);
+    await this.page.touchscreen.touchStart(px, py);
+    await this.frames(3);
+    await this.page.touchscreen.touchEnd();
+    await this.frames(2);
+  }
+
+  // Presses an on-screen button with a finger.
+  async tapButton(label) {
+    const box = await this.page.evaluate((text) => {
+      const button = Array.from(document.querySelectorAll('#pad .key')).find((b) => b.textContent === text);
+      if (!button) return null;
+      const rect = button.getBoundingClientRect();
+      return rect.width > 0 ? { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 } : null;
+    }, label);
+    assert.ok(box, `no visible button ${label}`);
+    await this.page.touchscreen.touchStart(box.x, box.y);
+    await this.frames(3);
+    await this.page.touchscreen.touchEnd();
+    await this.frames(2);
+  }
+
+  async key(name) {
+    await this.page.keyboard.down(name);
+    await this.frames(3);
+    await this.page.keyboard.up(name);
+    await this.frames(2);
+  }
+
+  async readFile(file) {
+    const bytes = await this.page.evaluate((name) => Array.from(window.Module.FS.readFile(name)), file);
+    return Buffer.from(bytes);
+  }
+
+  // Writes a file of the player's folder and waits until IndexedDB holds it.
+  async writePlayerFile(name, bytes) {
+    await this.page.evaluate((file, data) => new Promise((resolve, reject) => {
+      window.Module.FS.writeFile(file, new Uint8Array(data));
+      window.Module.FS.syncfs(false, (error) => (error ? reject(new Error(String(error))) : resolve()));
+    }), '/varnock/' + name, Array.from(bytes));
+  }
+
+  async message() {
+    return this.page.evaluate(() => {
+      const box = document.getElementById('message');
+      return box.hidden ? null : {
+        caption: document.getElementById('message-caption').textContent,
+        text: document.getElementById('message-text').textContent,
+      };
+    });
+  }
+
+  assertClean() {
+    assert.deepEqual(this.problems, [], `${this.name}: errors in the browser`);
+  }
+}
+
+function scoreFile(entries) {
+  const bytes = Buffer.alloc(40);
+  entries.forEach((entry, i) => bytes.writeInt32LE(entry ^ kScoreMask, 4 * i));
+  return bytes;
+}
+
+// ---- Reading the game off the canvas, as replay_cut does for the desktop ----
+
+const back = rgbOf(readPng('assets/img/Back.png').rgba);
+const block = rgbOf(readPng('assets/img/Block.png').rgba);
+fs.writeFileSync(path.join(scratch, 'back.rgb'), back);
+fs.writeFileSync(path.join(scratch, 'block.rgb'), block);
+
+async function readBoard(session) {
+  const screen = path.join(scratch, 'screen.rgb');
+  fs.writeFileSync(screen, rgbOf(await session.pixels()));
+  const result = run(tool('tests/e2e/replay_cut'), ['board', screen, path.join(scratch, 'back.rgb'),
+    path.join(scratch, 'block.rgb')]);
+  return result.status === 0 ? result.stdout.trim() : null;
+}
+
+// The board after a verdict: one that differs from `previous`, or after a few
+// seconds the same one, which came again by chance.
+async function waitForBoard(session, previous = null, seconds = 30) {
+  const start = Date.now();
+  for (;;) {
+    const board = await readBoard(session);
+    if (board && (board !== previous || Date.now() - start > 4000)) return board;
+    if (Date.now() - start > seconds * 1000) {
+      await session.shoot('no-board');
+      throw new Error(`${session.name}: no new board within ${seconds} s`);
+    }
+    await session.frames(4);
+  }
+}
+
+function cutFor(board, kind) {
+  const result = run(tool('tests/e2e/replay_cut'), ['cut', board, kind]);
+  assert.equal(result.status, 0, `no ${kind} cut for ${board}`);
+  return result.stdout.trim().split(/\s+/).map((point) => point.split(',').map(Number))
+    .map(([column, row]) => [300 + 100 * column, 100 + 100 * row]);
+}
+
+// Sampled places of the golden title and table, as the desktop's scripts
+// tell the screens apart.
+const kScreens = {
+  title: { frame: readPng('tests/title/golden/title_rest.png').rgba,
+    points: [[340, 660], [860, 662], [50, 50], [300, 250], [700, 150], [620, 560], [1150, 60]] },
+  table: { frame: readPng('tests/scores/golden/hiscore_table.png').rgba,
+    points: [[100, 100], [600, 100], [1100, 700], [600, 760], [200, 300], [1000, 300], [430, 660]] },
+};
+async function shows(session, name) {
+  const frame = await session.pixels();
+  const { frame: want, points } = kScreens[name];
+  return points.every(([x, y]) => {
+    const i = (y * kWidth + x) * 4;
+    return frame[i] === want[i] && frame[i + 1] === want[i + 1] && frame[i + 2] === want[i + 2];
+  });
+}
+async function waitForScreen(session, name, seconds = 60) {
+  const start = Date.now();
+  while (!(await shows(session, name))) {
+    if (Date.now() - start > seconds * 1000) {
+      await session.shoot(`no-${name}`);
+      throw new Error(`${session.name}: no ${name} screen within ${seconds} s`);
+    }
+    await session.frames(4);
+  }
+}
+
+// Waits until the game's own clock has moved on by `ms` (the bonus clock
+// running out): measured in the page's frames, not by the test's clock.
+async function waitGameTime(session, ms) {
+  await session.page.evaluate((wait) => new Promise((resolve) => {
+    const start = performance.now();
+    const step = (now) => (now - start >= wait ? resolve() : requestAnimationFrame(step));
+    requestAnimationFrame(step);
+  }), ms);
+}
+
+// ---- The checks ----
+
+const checks = [];
+const check = (name, fn) => checks.push({ name, fn });
+
+check('page', async (session, site) => {
+  // No WebAssembly: a clear message instead of the game.
+  const page = await session.open(site.url, { hooks: { noWasm: true } });
+  await session.waitFor('message without WebAssembly', () => !document.getElementById('problem').hidden, 20);
+  const text = await page.$eval('#problem-text', (e) => e.textContent);
+  assert.match(text, /WebAssembly に対応していない/);
+  assert.equal(await page.evaluate(() => document.querySelector('script[src="varnock.js"]')), null);
+  await page.close();
+
+  // At 1:1 where it fits, whole pixels; filtered and smaller in a small window.
+  const sizes = [
+    { viewport: kDesk, want: [1200, 800], rendering: 'pixelated' },
+    { viewport: { width: 900, height: 700, deviceScaleFactor: 1 }, want: null, rendering: 'auto' },
+  ];
+  for (const { viewport, want, rendering } of sizes) {
+    await session.open(site.url, { viewport });
+    await session.waitForLoaded();
+    const shown = await session.page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const rect = canvas.getBoundingClientRect();
+      const style = getComputedStyle(canvas);
+      return { width: rect.width, height: rect.height, left: rect.left, top: rect.top, rendering: style.imageRendering,
+        touchAction: style.touchAction, backing: [canvas.width, canvas.height], lang: document.documentElement.lang,
+        canvases: document.querySelectorAll('canvas').length, pad: getComputedStyle(document.getElementById('pad')).display,
+        room: [innerWidth, innerHeight] };
+    });
+    assert.deepEqual(shown.backing, [kWidth, kHeight]);
+    assert.equal(shown.canvases, 1);
+    assert.equal(shown.lang, 'ja');
+    assert.equal(shown.touchAction, 'none');
+    assert.equal(shown.rendering, rendering);
+    assert.equal(shown.pad, 'none', 'touch buttons shown to a mouse');
+    if (want) {
+      assert.deepEqual([shown.width, shown.height], want);
+      assert.ok(Number.isInteger(shown.left) && Number.isInteger(shown.top), 'canvas off whole pixels');
+    } else {
+      assert.ok(shown.width < kWidth && Math.abs(shown.width / shown.height - 1.5) < 0.01, `scaled to ${shown.width} x ${shown.height}`);
+      assert.ok(shown.left >= 0 && shown.left + shown.width <= shown.room[0] + 0.5, 'canvas beyond the window');
+    }
+    await session.page.close();
+  }
+
+  // A first touch shows the three buttons; they act as Z, X and Escape.
+  await session.open(site.url, { viewport: { ...kDesk, hasTouch: true } });
+  await session.waitForLoaded();
+  await session.page.evaluate(() => {
+    const real = window.Module._varnock_web_key;
+    window.__keys = [];
+    window.Module._varnock_web_key = (scan, down) => window.__keys.push([scan, down]);
+    window.__realKey = real;
+  });
+  await session.tap(600, 30);
+  for (const label of ['決定', 'ひとつ戻す', '戻る']) await session.tapButton(label);
+  const keys = await session.page.evaluate(() => window.__keys);
+  assert.deepEqual(keys, [[44, 1], [44, 0], [45, 1], [45, 0], [1, 1], [1, 0]]);
+  await session.shoot('touch');
+
+  // The manifest names the game and its icons are what they say.
+  const manifest = JSON.parse(fs.readFileSync(path.join(options.site, 'manifest.webmanifest'), 'utf8'));
+  assert.equal(manifest.name, 'Varnock');
+  assert.ok(manifest.icons.some((icon) => icon.sizes === '512x512') && manifest.icons.some((icon) => icon.sizes === '192x192'));
+  for (const icon of manifest.icons) {
+    const { width, height } = png.decode(fs.readFileSync(path.join(options.site, icon.src)));
+    assert.equal(`${width}x${height}`, icon.sizes, icon.src);
+  }
+});
+
+check('title', async (session, site) => {
+  await session.open(site.url);
+  await session.waitForLoaded();
+  // The mouse over スタート, as the golden frame has it.
+  const [x, y] = await session.point(...kTitleMenu.start);
+  await session.page.mouse.move(x, y);
+  await session.waitForGolden('tests/title/golden/title_rest.png');
+});
+
+check('table', async (session, site) => {
+  await session.open(site.url);
+  await session.waitForLoaded();
+  // The golden table's scores, kept in the player's folder over a reload.
+  const entries = [999999, 123456, 78901, 23456, 7890, 1234, 567, 89, 1, 0];
+  await session.writePlayerFile('score.dat', scoreFile(entries));
+  await session.reload();
+  await session.waitForLoaded();
+  assert.deepEqual(await session.readFile('/varnock/score.dat'), scoreFile(entries));
+  await waitForScreen(session, 'title');
+  await session.click(...kTitleMenu.table);
+  await session.waitForGolden('tests/scores/golden/hiscore_table.png');
+  await session.click(600, 760);
+  await waitForScreen(session, 'title');
+});
+
+check('game', async (session, site) => {
+  const start = scoreFile(new Array(10).fill(0));
+  await session.open(site.url, { viewport: { ...kDesk, hasTouch: true } });
+  await session.waitForLoaded();
+  // A table of zeros, so the score enters it and the file is written.
+  await session.writePlayerFile('score.dat', start);
+  await session.reload({ record: kRecording });
+  await session.waitForLoaded();
+  await waitForScreen(session, 'title');
+
+  await session.click(...kTitleMenu.start);
+  const webFrames = [];
+  const boards = [];
+  let board = null;
+  // Each cut confirmed after the bonus clock has run out (2 s from the
+  // board's first frame), so a frame's difference cannot change the points.
+  const rounds = [
+    { kind: 'right', how: 'mouse', confirm: 'key' },
+    { kind: 'right', how: 'touch', confirm: 'button', undo: true },
+    { kind: 'wrong', how: 'mouse', confirm: 'button' },
+  ];
+  for (const round of rounds) {
+    board = await waitForBoard(session, board);
+    boards.push(board);
+    const points = cutFor(board, round.kind);
+    for (const [x, y] of points) {
+      if (round.how === 'touch') await session.tap(x, y);
+      else await session.click(x, y);
+    }
+    if (round.undo) {
+      // One point taken back with ひとつ戻す and given again.
+      await session.tapButton('ひとつ戻す');
+      const [x, y] = points[points.length - 1];
+      await session.tap(x, y);
+    }
+    await waitGameTime(session, 2600);
+    // A frame of the game in its cutting phase, for the desktop to match.
+    await session.page.mouse.move(...(await session.point(1000, 750)));
+    await session.frames(3);
+    webFrames.push(await session.canvasDigest());
+    if (round.confirm === 'key') await session.key('z');
+    else await session.tapButton('決定');
+  }
+  // Nothing more: the clock runs out, the table comes, a tap leaves it.
+  await waitForScreen(session, 'table', 120);
+  const tableDigest = await session.canvasDigest();
+  await session.tap(600, 760);
+  await waitForScreen(session, 'title');
+  await session.tapButton('戻る');
+  await session.waitFor('end of the game', () => window.__test.exited !== null, 30);
+  assert.equal(await session.page.evaluate(() => window.__test.exited), 0);
+  await session.waitFor('ending screen', () => !document.getElementById('ended').hidden, 10);
+
+  const recording = await session.readFile(kRecording);
+  const scores = await session.readFile('/varnock/score.dat');
+  const recordingFile = path.join(options.shots, 'game-session.script');
+  const startFile = path.join(scratch, 'start.dat');
+  fs.writeFileSync(recordingFile, recording);
+  fs.writeFileSync(startFile, start);
+  assert.match(recording.toString('utf8'), / end\n$/, 'the recording has no end line');
+
+  // The desktop plays the same recording to the same file.
+  const replay = run(tool('tools/replay/varnock-replay'), [recordingFile, '--scores', startFile, '--digests']);
+  fs.writeFileSync(path.join(options.shots, 'game-replay.trace'), replay.stdout);
+  assert.equal(replay.status, 0, replay.stderr);
+  const trace = replay.stdout.split('\n');
+  assert.equal(trace[trace.length - 2], 'exit 0');
+  const replayBoards = trace.filter((line) => line.startsWith('board ')).map((line) => line.slice(6));
+  assert.deepEqual(replayBoards.slice(0, boards.length), boards, 'boards differ from the desktop\'s');
+  const written = trace.map((line) => /^\d+ score\.dat ([0-9a-f]{80})$/.exec(line)).filter(Boolean);
+  assert.equal(written.length, 1, 'the desktop did not write score.dat once');
+  assert.equal(scores.toString('hex'), written[0][1], 'score.dat differs from the desktop\'s');
+  const score = scores.readInt32LE(0) ^ kScoreMask;
+  assert.ok(score > 0, `the web game scored ${score}`);
+
+  // Frames of the game and the table the desktop drew too, pixel for pixel.
+  const desktopFrames = new Set(trace.map((line) => /^\d+ frame ([0-9a-f]{16})$/.exec(line)).filter(Boolean).map((m) => m[1]));
+  const matched = webFrames.filter((frame) => desktopFrames.has(frame)).length;
+  assert.ok(matched >= 2, `only ${matched} of ${webFrames.length} game frames are frames of the desktop's replay`);
+  assert.ok(desktopFrames.has(tableDigest), 'the table differs from the desktop\'s');
+
+  // The score survives a reload.
+  await session.reload();
+  await session.waitForLoaded();
+  assert.deepEqual(await session.readFile('/varnock/score.dat'), scores);
+  console.log(`  score ${score}, ${boards.length} boards, ${matched}/${webFrames.length} game frames matched`);
+});
+
+check('volume', async (session, site) => {
+  await session.open(site.url);
+  await session.waitForLoaded();
+  const ini = '/varnock/setting.ini';
+  const cases = [
+    // start: the file before (null: none); then what the player does.
+    { name: 'first start, both typed', start: null, bgm: { type: '200' }, se: { type: '30' } },
+    { name: 'keys on the effect slider only; a value beyond the range kept',
+      start: '[Other]\r\nKey=1\r\n[Settings]\r\nBGMVolume=300\r\nSEVolume=50\r\n', bgm: null, se: { keys: ['Home', 'ArrowRight', 'ArrowRight'] } },
+    { name: 'cancel leaves the file', start: '[Settings]\r\nBGMVolume=1\r\nSEVolume=2\r\n', bgm: { type: '99' }, se: null, cancel: true },
+    { name: 'music slider to the end, texts as written kept', start: '; note\n[Settings]\nSEVolume= 077\nBGMVolume=10\n',
+      bgm: { keys: ['End'] }, se: null },
+  ];
+  for (const c of cases) {
+    const before = path.join(scratch, 'setting.ini');
+    fs.rmSync(before, { force: true });
+    await session.page.evaluate((file, text) => {
+      if (text === null) {
+        try { window.Module.FS.unlink(file); } catch (error) { /* none yet */ }
+      } else {
+        window.Module.FS.writeFile(file, text);
+      }
+    }, ini, c.start);
+    if (c.start !== null) fs.writeFileSync(before, c.start);
+
+    await session.page.click('#volume-open');
+    await session.waitFor('volume panel', () => !document.getElementById('volume').hidden, 10);
+    const values = {};
+    for (const which of ['bgm', 'se']) {
+      const action = c[which];
+      if (!action) continue;
+      if (action.type) {
+        await session.page.focus(`#${which}-number`);
+        await session.page.$eval(`#${which}-number`, (e) => e.select());
+        await session.page.keyboard.type(action.type);
+        await session.page.keyboard.press('Tab');
+      } else {
+        await session.page.focus(`#${which}-slider`);
+        for (const key of action.keys) await session.page.keyboard.press(key);
+      }
+      values[which] = await session.page.$eval(`#${which}-number`, (e) => e.value);
+      assert.equal(await session.page.$eval(`#${which}-slider`, (e) => e.value), values[which], `${c.name}: slider and box disagree`);
+    }
+    await session.page.click(c.cancel ? '#volume-cancel' : '#volume-ok');
+    await session.waitFor('panel closed', () => document.getElementById('volume').hidden, 10);
+
+    const web = await session.page.evaluate((file) => {
+      try { return Array.from(window.Module.FS.readFile(file)); } catch (error) { return null; }
+    }, ini);
+    const args = [before, values.bgm || '-', values.se || '-'];
+    if (!c.cancel) {
+      const result = run(tool('tests/web/settings_writer'), args);
+      assert.equal(result.status, 0, result.stderr);
+    }
+    const desktop = fs.existsSync(before) ? fs.readFileSync(before) : null;
+    assert.deepEqual(web && Buffer.from(web).toString('latin1'), desktop && desktop.toString('latin1'), c.name);
+  }
+  // Escape in the panel closes it; the game goes on.
+  await session.page.click('#volume-open');
+  await session.page.keyboard.press('Escape');
+  await session.waitFor('panel closed by Escape', () => document.getElementById('volume').hidden, 10);
+  await session.frames(10);
+  assert.equal(await session.page.evaluate(() => window.__test.exited), null, 'Escape in the panel ended the game');
+  // Written to IndexedDB: the game reads it after a reload.
+  await session.reload();
+  await session.waitForLoaded();
+  assert.equal(await session.page.evaluate(() => [0, 1].map((which) => window.Module._varnock_web_read_volumes(which)).join()), '255,77');
+});
+
+check('offline', async (session, site) => {
+  await session.open(site.url);
+  await session.waitForLoaded();
+  await session.waitFor('service worker', () => navigator.serviceWorker.controller !== null ||
+    navigator.serviceWorker.ready.then(() => true), 60);
+  await session.page.evaluate(() => navigator.serviceWorker.ready);
+  // Exactly the site's files, one version.
+  const cached = await session.page.evaluate(async () => {
+    const names = (await caches.keys()).filter((name) => name.startsWith('varnock-'));
+    const cache = await caches.open(names[0]);
+    const keys = (await cache.keys()).map((request) => new URL(request.url).pathname.slice(1));
+    return { names, keys: keys.sort() };
+  });
+  const list = JSON.parse(fs.readFileSync(path.join(options.site, 'files.json'), 'utf8'));
+  const entries = Array.isArray(list) ? list : list.files;
+  const listed = (Array.isArray(entries) ? entries.map((e) => (typeof e === 'string' ? e : e.path || e.name)) : Object.keys(entries));
+  assert.equal(cached.names.length, 1, `caches: ${cached.names}`);
+  assert.deepEqual(cached.keys, [...new Set([...listed, 'files.json'])].sort());
+
+  // The network gone: the server closed and the browser offline.
+  session.offline = true;
+  await site.close();
+  await session.page.setOfflineMode(true);
+  await session.reload();
+  await session.page.setOfflineMode(true);
+  await session.waitForLoaded();
+  await waitForScreen(session, 'title');
+  await session.click(...kTitleMenu.start);
+  await waitForBoard(session);
+});
+
+check('bad-asset', async (session) => {
+  // As on the desktop: the loader's message, then the start-up step's, then the end.
+  const cases = [
+    { file: 'img/Back.png', damage: 'truncated', first: '画像の読み込みに失敗しました', second: 'ゲームの初期化に失敗しました' },
+    { file: 'se/Correct.mp3', damage: 'missing', first: 'SEの読み込みに失敗しました', second: 'ゲームの初期化に失敗しました' },
+  ];
+  for (const c of cases) {
+    const whole = fs.readFileSync(path.join(options.site, c.file));
+    const site = await serve(options.site, { overrides: { [c.file]: c.damage === 'missing' ? null : whole.subarray(0, 3000) } });
+    // The game's own error lines, and the browser's note of the missing file.
+    session.allowed = [/^エラー: /, /Failed to load resource: the server responded with a status of 404/];
+    await session.open(site.url);
+    for (const want of [c.first, c.second]) {
+      await session.waitFor(`message "${want}"`, () => !document.getElementById('message').hidden, 120);
+      assert.deepEqual(await session.message(), { caption: 'エラー', text: want }, c.file);
+      await session.shoot(`${c.damage}-${path.basename(c.file)}`);
+      await session.page.click('#message-ok');
+      await session.waitFor('box answered', (text) => document.getElementById('message').hidden ||
+        document.getElementById('message-text').textContent !== text, 30, want);
+    }
+    await session.waitFor('end of the game', () => window.__test.exited !== null, 30);
+    assert.equal(await session.page.evaluate(() => window.__test.exited), 0);
+    assert.equal(await session.page.evaluate(() => document.getElementById('ended').hidden), false);
+    assert.equal(await session.message(), null, 'a third box');
+    await session.close();
+    await site.close();
+  }
+});
+
+// ---- Run ----
+
+(async () => {
+  await startBrowser();
+  const failures = [];
+  try {
+    for (const { name, fn } of checks) {
+      if (options.only && !options.only.test(name)) continue;
+      const session = new Session(name);
+      const site = await serve(options.site);
+      session.url = site.url;
+      const started = Date.now();
+      try {
+        await fn(session, site);
+        session.assertClean();
+        console.log(`ok   ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+      } catch (error) {
+        failures.push(name);
+        console.log(`FAIL ${name}: ${error.stack || error}`);
+        if (session.problems.length) console.log(`     ${session.problems.join('\n     ')}`);
+      } finally {
+        await session.close().catch(() => {});
+        await site.close().catch(() => {});
+      }
+    }
+  } finally {
+    await browser.close();
+  }
+  console.log(failures.length ? `web tests failed: ${failures.join(', ')}; pictures in ${options.shots}` : 'web tests passed');
+  process.exit(failures.length ? 1 : 0);
+})();

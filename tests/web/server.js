@@ -1,0 +1,105 @@
+// A plain static server for the built site on 127.0.0.1, as any static host
+// serves it: no special headers, a type by file extension, Last-Modified and
+// If-Modified-Since. A test may replace or remove single files
+// (`overrides`: path -> Buffer, or null for 404) and count what was sent.
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const zlib = require('zlib');
+
+const kTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+  '.ogg': 'audio/ogg',
+  '.mp3': 'audio/mpeg',
+  '.dat': 'application/octet-stream',
+  '.data': 'application/octet-stream',
+};
+// What a host would compress on the way.
+const kCompressed = new Set(['.html', '.js', '.css', '.json', '.webmanifest', '.wasm', '.data', '.dat']);
+
+function serve(root, options = {}) {
+  const overrides = options.overrides || {};
+  const stats = { requests: [], bytes: 0 };
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, 'http://127.0.0.1');
+    let name = decodeURIComponent(url.pathname).replace(/^\/+/, '');
+    if (name === '' || name.endsWith('/')) name += 'index.html';
+    const file = path.join(root, name);
+    stats.requests.push(name);
+    const finish = (status, headers, body) => {
+      response.writeHead(status, headers);
+      response.end(body);
+      stats.bytes += body ? body.length : 0;
+    };
+    if (request.method !== 'GET' && request.method !== 'HEAD') return finish(405, {}, null);
+    if (!file.startsWith(path.resolve(root) + path.sep)) return finish(403, {}, null);
+
+    let body;
+    let modified = null;
+    if (Object.prototype.hasOwnProperty.call(overrides, name)) {
+      if (overrides[name] === null) return finish(404, { 'Content-Type': 'text/plain' }, Buffer.from('not found'));
+      body = overrides[name];
+    } else {
+      try {
+        const info = fs.statSync(file);
+        if (!info.isFile()) return finish(404, { 'Content-Type': 'text/plain' }, Buffer.from('not found'));
+        body = fs.readFileSync(file);
+        modified = info.mtime;
+      } catch (error) {
+        return finish(404, { 'Content-Type': 'text/plain' }, Buffer.from('not found'));
+      }
+    }
+    const headers = {
+      'Content-Type': kTypes[path.extname(name)] || 'application/octet-stream',
+      'Cache-Control': 'no-cache',
+    };
+    if (modified) {
+      headers['Last-Modified'] = modified.toUTCString();
+      const since = Date.parse(request.headers['if-modified-since'] || '');
+      if (!Number.isNaN(since) && Math.floor(modified.getTime() / 1000) * 1000 <= since) {
+        return finish(304, headers, null);
+      }
+    }
+    if (options.gzip && kCompressed.has(path.extname(name)) && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
+      body = zlib.gzipSync(body, { level: 9 });
+      headers['Content-Encoding'] = 'gzip';
+    }
+    headers['Content-Length'] = body.length;
+    finish(200, headers, request.method === 'HEAD' ? null : body);
+  });
+  const sockets = new Set();
+  server.on('connection', (socket) => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(options.port || 0, '127.0.0.1', () => {
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}/`,
+        stats,
+        // Closes the listening socket and every open connection: the network is gone.
+        close: () => new Promise((done) => {
+          for (const socket of sockets) socket.destroy();
+          server.close(() => done());
+        }),
+      });
+    });
+  });
+}
+
+module.exports = { serve };
+
+// `node server.js SITE [PORT]`: serves a built site by hand.
+if (require.main === module) {
+  const root = path.resolve(process.argv[2] || '.');
+  serve(root, { port: Number(process.argv[3] || 8000) }).then(({ url }) => console.log(`serving ${root} at ${url}`));
+}

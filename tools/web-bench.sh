@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Web figures beside the native game's, in one run on this machine: the share
+# of a core at the title menu and in a game (the native game under Xvfb, its
+# process's user + system time; the page's main thread in headless Chromium),
+# first title frame after load (empty cache, and from the service worker's
+# cache), what a first visit transfers gzipped, and peak memory.
+# Benchmarks, not tests. Usage: tools/web-bench.sh [SITE] [BUILD] [SECONDS]
+# SITE defaults to build-web/site, BUILD (the desktop build) to build.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+site=$(cd "${1:-$top/build-web/site}" && pwd)
+build=$(cd "${2:-$top/build}" && pwd)
+window=${3:-10}
+[ -x "$build/varnock" ] || { echo "no $build/varnock: build the desktop game first" >&2; exit 1; }
+[ -f "$site/varnock.wasm" ] || { echo "no site in $site: bash tools/web.sh --build" >&2; exit 1; }
+(cd "$top/tests/web" && [ -d node_modules/puppeteer-core ] || PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --ignore-scripts)
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/varnock-web-bench-XXXXXX")
+xvfb=""
+game=""
+cleanup() {
+  [ -n "$game" ] && kill "$game" 2>/dev/null && wait "$game" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$scratch/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n 1 "$scratch/display")"
+unset WAYLAND_DISPLAY
+export XDG_RUNTIME_DIR="$scratch/run" SDL_AUDIODRIVER=dummy
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$scratch/player"
+for folder in img se bgm; do ln -s "$top/assets/$folder" "$scratch/player/$folder"; done
+cp "$top/assets/score.dat" "$scratch/player/"
+
+ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+share() {
+  local before after
+  before=$(cpu_ticks "$game")
+  sleep "$window"
+  after=$(cpu_ticks "$game")
+  awk -v d=$((after - before)) -v t="$ticks" -v w="$window" 'BEGIN { printf "%.1f", 100 * d / (t * w) }'
+}
+(cd "$scratch/player" && exec "$build/varnock") &
+game=$!
+for _ in $(seq 100); do xdotool search --onlyvisible --name '^Varnock$' >/dev/null 2>&1 && break; sleep 0.1; done
+sleep 4
+title=$(share)
+window_id=$(xdotool search --onlyvisible --name '^Varnock$' | head -n 1)
+xdotool mousemove --window "$window_id" 440 650 mousedown 1 sleep 0.1 mouseup 1
+sleep 2
+in_game=$(share)
+peak=$(awk '/VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$game/status")
+kill "$game"
+wait "$game" 2>/dev/null || true
+game=""
+echo "native.title_cpu             $title % of one core"
+echo "native.game_cpu              $in_game % of one core"
+echo "native.peak_memory           $peak MiB resident (VmHWM)"
+
+NODE_PATH="$top/tests/web/node_modules" node "$top/bench/web/bench.js" --site "$site" --window "$window"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,0 +1,343 @@
+// The page around the game: starts varnock.js with its Module, keeps the
+// canvas centred and scaled, and gives the game what a desktop gives it
+// beyond the window: error boxes, an ending, touch buttons for the three keys,
+// the volume settings and an offline copy (sw.js).
+'use strict';
+
+(function () {
+  const kWidth = 1200;
+  const kHeight = 800;
+  const $ = (id) => document.getElementById(id);
+  const body = document.body;
+  const stage = $('stage');
+  const canvas = $('screen');
+  const loading = $('loading');
+
+  // Japanese texts, in the game's own tone.
+  const kNoWasm =
+    'お使いのブラウザは WebAssembly に対応していないため、Varnock を遊べません。\n' +
+    '新しい版の Chrome、Edge、Firefox、Safari などでお試しください。';
+  const kNoScript =
+    'ゲームを読み込めませんでした。\nネットワークの接続を確かめて、再読み込みしてください。';
+  const kAborted = 'エラーが起きたため、ゲームを続けられなくなりました。\n再読み込みしてください。';
+  const kSaved = '音量を保存しました。次にゲームを始めたときから有効になります。';
+
+  function showProblem(text, canReload) {
+    loading.hidden = true;
+    $('problem-text').textContent = text;
+    $('problem-reload').hidden = !canReload;
+    $('problem').hidden = false;
+    body.classList.add('ended');
+    $('volume-open').hidden = true;
+  }
+  $('problem-reload').addEventListener('click', () => location.reload());
+
+  // ---- Scaling: whole device pixels, exactly 1:1 when it fits about so ----
+
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const box = stage.getBoundingClientRect();
+    const room = { w: Math.max(1, stage.clientWidth * ratio), h: Math.max(1, stage.clientHeight * ratio) };
+    let scale = Math.min(room.w / kWidth, room.h / kHeight);
+    // A little room to spare is not worth a blurred picture.
+    if (scale >= 1 && scale < 1.1) scale = 1;
+    const w = Math.max(1, Math.round(kWidth * scale));
+    const h = Math.max(1, Math.round(kHeight * scale));
+    // Place the canvas on whole device pixels of the window, not of the stage.
+    const left = Math.round(box.left * ratio + (room.w - w) / 2) / ratio - box.left;
+    const top = Math.round(box.top * ratio + (room.h - h) / 2) / ratio - box.top;
+    const style = canvas.style;
+    style.width = w / ratio + 'px';
+    style.height = h / ratio + 'px';
+    style.left = left + 'px';
+    style.top = top + 'px';
+    // At 1:1 every pixel is copied as it is; otherwise the browser filters.
+    style.imageRendering = w === kWidth && h === kHeight ? 'pixelated' : 'auto';
+  }
+  if ('ResizeObserver' in window) new ResizeObserver(fit).observe(stage);
+  window.addEventListener('resize', fit);
+  // A change of zoom or of screen changes the device pixel ratio alone.
+  (function watchRatio() {
+    const query = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+    query.addEventListener('change', () => {
+      fit();
+      watchRatio();
+    }, { once: true });
+  })();
+  fit();
+
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    showProblem(kNoWasm, false);
+    return;
+  }
+
+  // ---- The module: what the tests put in window.Module stays ----
+
+  const Module = (window.Module = window.Module || {});
+  let running = false;
+  let ended = false;
+
+  function chain(name, ours) {
+    const theirs = Module[name];
+    Module[name] = typeof theirs === 'function'
+      ? function (...args) { ours.apply(this, args); return theirs.apply(this, args); }
+      : ours;
+  }
+  function otherwise(name, value) {
+    if (!(name in Module)) Module[name] = value;
+  }
+
+  otherwise('canvas', canvas);
+  otherwise('print', (text) => console.log(text));
+  otherwise('printErr', (text) => console.error(text));
+  chain('onRuntimeInitialized', () => { running = true; });
+  chain('onAbort', () => {
+    running = false;
+    if (!ended) showProblem(kAborted, true);
+  });
+  // Emscripten reports the download of its data package as "... (done/total)".
+  chain('setStatus', (text) => {
+    const match = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || '');
+    const bar = $('loading-bar');
+    if (match && Number(match[2]) > 0) {
+      bar.hidden = false;
+      bar.value = Number(match[1]) / Number(match[2]);
+    }
+  });
+  chain('varnockLoaded', () => {
+    loading.hidden = true;
+    $('volume-open').hidden = false;
+    canvas.focus({ preventScroll: true });
+  });
+  chain('varnockExit', () => {
+    ended = true;
+    running = false;
+    loading.hidden = true;
+    closeVolume();
+    $('volume-open').hidden = true;
+    for (const button of pads) release(button);
+    body.classList.add('ended');
+    $('ended').hidden = false;
+    $('restart').focus();
+  });
+  $('restart').addEventListener('click', () => location.reload());
+
+  // ---- Error boxes: modal for the game, one at a time ----
+
+  const boxes = [];
+  function showNextBox() {
+    const next = boxes[0];
+    if (!next) {
+      $('message').hidden = true;
+      return;
+    }
+    $('message-caption').textContent = next.caption;
+    $('message-text').textContent = next.text;
+    $('message').hidden = false;
+    $('message-ok').focus();
+  }
+  function answerBox() {
+    const done = boxes.shift();
+    showNextBox();
+    if (done) done.resolve();
+  }
+  if (!('varnockMessageBox' in Module)) {
+    Module.varnockMessageBox = (caption, text) => new Promise((resolve) => {
+      boxes.push({ caption: String(caption), text: String(text), resolve });
+      if (boxes.length === 1) showNextBox();
+    });
+  }
+  $('message-ok').addEventListener('click', answerBox);
+  // The game waits on the box: its keys must not reach the game meanwhile.
+  for (const type of ['keydown', 'keyup']) {
+    $('message').addEventListener(type, (event) => {
+      event.stopPropagation();
+      if (type === 'keydown' && event.key === 'Escape') {
+        event.preventDefault();
+        answerBox();
+      }
+    });
+  }
+
+  // ---- Touch buttons: the same keys as Z, X and Escape ----
+
+  function sendKey(scan, down) {
+    if (running && typeof Module._varnock_web_key === 'function') {
+      Module._varnock_web_key(scan, down ? 1 : 0);
+    }
+  }
+  const pads = Array.from(document.querySelectorAll('#pad .key'));
+  const holders = new Map(pads.map((button) => [button, new Set()]));
+  function press(button, who) {
+    const held = holders.get(button);
+    if (held.size === 0) {
+      button.classList.add('down');
+      sendKey(Number(button.dataset.scan), true);
+    }
+    held.add(who);
+  }
+  function lift(button, who) {
+    const held = holders.get(button);
+    if (!held.delete(who) || held.size > 0) return;
+    button.classList.remove('down');
+    sendKey(Number(button.dataset.scan), false);
+  }
+  function release(button) {
+    for (const who of Array.from(holders.get(button))) lift(button, who);
+  }
+  for (const button of pads) {
+    button.addEventListener('pointerdown', (event) => {
+      if (event.button !== 0) return;
+      event.preventDefault();
+      button.setPointerCapture(event.pointerId);
+      press(button, 'pointer' + event.pointerId);
+    });
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+      button.addEventListener(type, (event) => lift(button, 'pointer' + event.pointerId));
+    }
+    // From the keyboard too, held as long as Enter or Space is.
+    button.addEventListener('keydown', (event) => {
+      if (event.key !== 'Enter' && event.key !== ' ') return;
+      event.preventDefault();
+      event.stopPropagation();
+      if (!event.repeat) press(button, 'key');
+    });
+    button.addEventListener('keyup', (event) => {
+      if (event.key !== 'Enter' && event.key !== ' ') return;
+      event.preventDefault();
+      event.stopPropagation();
+      lift(button, 'key');
+    });
+    button.addEventListener('blur', () => lift(button, 'key'));
+    button.addEventListener('contextmenu', (event) => event.preventDefault());
+  }
+  // A first touch anywhere shows the buttons on devices that did not say
+  // they are touch devices.
+  if (matchMedia('(pointer: coarse)').matches) body.classList.add('touch');
+  // After the touch has ended, so that the game reads the whole tap in the
+  // layout it began in.
+  window.addEventListener('pointerup', (event) => {
+    if (event.pointerType === 'touch' && !body.classList.contains('touch')) {
+      setTimeout(() => {
+        body.classList.add('touch');
+        fit();
+      }, 0);
+    }
+  }, { capture: true, passive: true });
+
+  // ---- Volume settings: setting.ini as varnock-config writes it ----
+
+  const volume = {
+    panel: $('volume'),
+    channels: [
+      { slider: $('bgm-slider'), number: $('bgm-number'), value: 0 },
+      { slider: $('se-slider'), number: $('se-number'), value: 0 },
+    ],
+  };
+  const clamp = (value) => Math.min(255, Math.max(0, value));
+
+  function openVolume() {
+    if (!running || typeof Module._varnock_web_read_volumes !== 'function') return;
+    volume.channels.forEach((channel, which) => {
+      // As read, even beyond 0 to 255; the slider stands at the nearer end
+      // until it is moved, as in varnock-config.
+      channel.value = Module._varnock_web_read_volumes(which) | 0;
+      channel.slider.value = String(clamp(channel.value));
+      channel.number.value = String(channel.value);
+    });
+    $('volume-error').hidden = true;
+    volume.panel.hidden = false;
+    volume.channels[0].slider.focus();
+  }
+  function closeVolume() {
+    if (volume.panel.hidden) return;
+    volume.panel.hidden = true;
+    if (!ended) canvas.focus({ preventScroll: true });
+  }
+  for (const channel of volume.channels) {
+    channel.slider.addEventListener('input', () => {
+      channel.value = Number(channel.slider.value);
+      channel.number.value = String(channel.value);
+    });
+    channel.number.addEventListener('change', () => {
+      const typed = Number.parseInt(channel.number.value, 10);
+      // A value as read beyond 0 to 255 stays until the player changes it.
+      if (Number.isFinite(typed) && typed !== channel.value) {
+        channel.value = clamp(typed);
+        channel.slider.value = String(channel.value);
+      }
+      channel.number.value = String(channel.value);
+    });
+  }
+  $('volume-open').addEventListener('click', openVolume);
+  $('volume-cancel').addEventListener('click', closeVolume);
+  $('volume-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    // A number still being typed counts as entered.
+    for (const channel of volume.channels) channel.number.dispatchEvent(new Event('change'));
+    const [bgm, se] = volume.channels.map((channel) => channel.value);
+    if (!running || Module._varnock_web_write_volumes(bgm, se) !== 0) {
+      $('volume-error').hidden = false;
+      return;
+    }
+    closeVolume();
+    toast(kSaved);
+  });
+  volume.panel.addEventListener('pointerdown', (event) => {
+    if (event.target === volume.panel) closeVolume();
+  });
+  // Keys typed in the panel are the panel's: Escape here must not end the game.
+  for (const type of ['keydown', 'keyup']) {
+    volume.panel.addEventListener(type, (event) => {
+      event.stopPropagation();
+      if (type === 'keydown' && event.key === 'Escape') {
+        event.preventDefault();
+        closeVolume();
+      }
+    });
+  }
+
+  let toastTimer = 0;
+  function toast(text) {
+    let note = $('toast');
+    if (!note) {
+      note = document.createElement('div');
+      note.id = 'toast';
+      note.setAttribute('role', 'status');
+      body.appendChild(note);
+    }
+    note.textContent = text;
+    note.hidden = false;
+    clearTimeout(toastTimer);
+    toastTimer = setTimeout(() => { note.hidden = true; }, 5000);
+  }
+
+  // ---- Offline: the worker keeps this version of every file of the site ----
+
+  async function digest(text) {
+    const bytes = new Uint8Array(await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text)));
+    return Array.from(bytes.slice(0, 8), (b) => b.toString(16).padStart(2, '0')).join('');
+  }
+  async function registerWorker() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    try {
+      const response = await fetch('files.json', { cache: 'no-cache' });
+      if (!response.ok) return;
+      // A new list is a new version: its worker replaces the old one's cache.
+      const version = await digest(await response.text());
+      await navigator.serviceWorker.register('sw.js?v=' + version);
+    } catch (error) {
+      // No network and no worker yet: the page plays as it is.
+    }
+  }
+  // After the game's own downloads, so the copy does not compete with them.
+  chain('varnockLoaded', () => setTimeout(registerWorker, 0));
+
+  // ---- Start ----
+
+  const script = document.createElement('script');
+  script.src = 'varnock.js';
+  script.async = true;
+  script.onerror = () => showProblem(kNoScript, true);
+  document.body.appendChild(script);
+})();
