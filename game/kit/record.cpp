@@ -2,8 +2,10 @@
 // the kit writes the physical input state to FILE, one line whenever it has
 // changed at the end of a pump, stamped with the tick count the game reads.
 // The game thread only appends text to a buffer; a thread of the recorder's
-// own writes it out, so a slow disk never holds up a frame. The header waits
-// for the random seed, which the program reports once start-up is done.
+// own writes it out, so a slow disk never holds up a frame. In a browser,
+// which has no threads here, the file is in memory and written at once. The
+// header waits for the random seed, which the program reports once start-up
+// is done.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,6 +24,12 @@
 
 namespace kit {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+constexpr bool kWriterThread = false;
+#else
+constexpr bool kWriterThread = true;
+#endif
 
 // Far beyond any screen, yet small enough for every reader of the format.
 constexpr int kMaxPointerCoordinate = 1000000;
@@ -82,6 +90,10 @@ void WriterLoop(Recorder* recorder) {
 }
 
 void Hand(Recorder& recorder, const std::string& text) {
+  if (!kWriterThread) {
+    WriteAll(recorder.fd, text);
+    return;
+  }
   {
     std::lock_guard lock(recorder.mutex);
     recorder.pending += text;
@@ -176,7 +188,7 @@ void RecordStart(uint32_t tick, uint32_t frameMs) {
   recorder.closeWritten = false;
   recorder.stopping = false;
   recorder.pending.clear();
-  recorder.writer = std::thread(WriterLoop, &recorder);
+  if (kWriterThread) recorder.writer = std::thread(WriterLoop, &recorder);
   recorder.on = true;
   static bool atExitSet = false;
   if (!atExitSet) {
@@ -205,12 +217,14 @@ void RecordStop(uint32_t tick) {
   if (!recorder.on) return;
   WriteHeader(recorder, nullptr);
   Hand(recorder, std::to_string(tick) + " end\n");
-  {
-    std::lock_guard lock(recorder.mutex);
-    recorder.stopping = true;
+  if (kWriterThread) {
+    {
+      std::lock_guard lock(recorder.mutex);
+      recorder.stopping = true;
+    }
+    recorder.wake.notify_one();
+    recorder.writer.join();
   }
-  recorder.wake.notify_one();
-  recorder.writer.join();
   ::close(recorder.fd);
   recorder.fd = -1;
   recorder.on = false;

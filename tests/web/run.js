@@ -294,12 +294,17 @@ class Session {
     return Buffer.from(bytes);
   }
 
-  // Writes a file of the player's folder and waits until IndexedDB holds it.
+  // Writes a file of the player's folder and waits until IndexedDB holds it:
+  // the kit notices a change within a frame and saves it.
   async writePlayerFile(name, bytes) {
-    await this.page.evaluate((file, data) => new Promise((resolve, reject) => {
-      window.Module.FS.writeFile(file, new Uint8Array(data));
-      window.Module.FS.syncfs(false, (error) => (error ? reject(new Error(String(error))) : resolve()));
-    }), '/varnock/' + name, Array.from(bytes));
+    await this.page.evaluate((file, data) => window.Module.FS.writeFile(file, new Uint8Array(data)),
+      '/varnock/' + name, Array.from(bytes));
+    await this.frames(3);
+    await this.saved();
+  }
+
+  async saved() {
+    await this.page.evaluate(() => window.Module.varnockFlush());
   }
 
   async message() {
@@ -576,6 +581,7 @@ check('game', async (session, site) => {
   assert.ok(desktopFrames.has(tableDigest), 'the table differs from the desktop\'s');
 
   // The score survives a reload.
+  await session.saved();
   await session.reload();
   await session.waitForLoaded();
   assert.deepEqual(await session.readFile('/varnock/score.dat'), scores);
@@ -646,6 +652,7 @@ check('volume', async (session, site) => {
   await session.frames(10);
   assert.equal(await session.page.evaluate(() => window.__test.exited), null, 'Escape in the panel ended the game');
   // Written to IndexedDB: the game reads it after a reload.
+  await session.saved();
   await session.reload();
   await session.waitForLoaded();
   assert.equal(await session.page.evaluate(() => [0, 1].map((which) => window.Module._varnock_web_read_volumes(which)).join()), '255,77');
@@ -682,22 +689,39 @@ check('offline', async (session, site) => {
   await waitForBoard(session);
 });
 
+// The site with one asset damaged inside the data package the page loads:
+// its bytes after the first 3000 zeroed (the picture breaks off), or its
+// name changed in the package's list, so the game finds no such file.
+function damagedSite(file, damage) {
+  const script = fs.readFileSync(path.join(options.site, 'varnock.js'), 'latin1');
+  const pattern = new RegExp(`\\{[^{}]*"filename":\\s*"[^"]*/${file.replace('.', '\\.')}"[^{}]*\\}`);
+  const found = pattern.exec(script);
+  assert.ok(found, `${file} is not in the data package's list in varnock.js`);
+  const entry = JSON.parse(found[0]);
+  if (damage === 'missing') {
+    const renamed = found[0].replace(file, file.slice(0, -1) + '_');
+    return { 'varnock.js': Buffer.from(script.replace(found[0], renamed), 'latin1') };
+  }
+  const data = Buffer.from(fs.readFileSync(path.join(options.site, 'varnock.data')));
+  data.fill(0, entry.start + 3000, entry.end);
+  return { 'varnock.data': data };
+}
+
 check('bad-asset', async (session) => {
   // As on the desktop: the loader's message, then the start-up step's, then the end.
   const cases = [
-    { file: 'img/Back.png', damage: 'truncated', first: '画像の読み込みに失敗しました', second: 'ゲームの初期化に失敗しました' },
+    { file: 'img/Back.png', damage: 'broken off', first: '画像の読み込みに失敗しました', second: 'ゲームの初期化に失敗しました' },
     { file: 'se/Correct.mp3', damage: 'missing', first: 'SEの読み込みに失敗しました', second: 'ゲームの初期化に失敗しました' },
   ];
   for (const c of cases) {
-    const whole = fs.readFileSync(path.join(options.site, c.file));
-    const site = await serve(options.site, { overrides: { [c.file]: c.damage === 'missing' ? null : whole.subarray(0, 3000) } });
-    // The game's own error lines, and the browser's note of the missing file.
-    session.allowed = [/^エラー: /, /Failed to load resource: the server responded with a status of 404/];
+    const site = await serve(options.site, { overrides: damagedSite(c.file, c.damage) });
+    // The game's own error lines.
+    session.allowed = [/^エラー: /];
     await session.open(site.url);
     for (const want of [c.first, c.second]) {
       await session.waitFor(`message "${want}"`, () => !document.getElementById('message').hidden, 120);
       assert.deepEqual(await session.message(), { caption: 'エラー', text: want }, c.file);
-      await session.shoot(`${c.damage}-${path.basename(c.file)}`);
+      await session.shoot(`${c.damage.replace(' ', '-')}-${path.basename(c.file)}`);
       await session.page.click('#message-ok');
       await session.waitFor('box answered', (text) => document.getElementById('message').hidden ||
         document.getElementById('message-text').textContent !== text, 30, want);
