@@ -658,24 +658,32 @@ check('volume', async (session, site) => {
   assert.equal(await session.page.evaluate(() => [0, 1].map((which) => window.Module._varnock_web_read_volumes(which)).join()), '255,77');
 });
 
-check('offline', async (session, site) => {
-  await session.open(site.url);
-  await session.waitForLoaded();
-  await session.waitFor('service worker', () => navigator.serviceWorker.controller !== null ||
-    navigator.serviceWorker.ready.then(() => true), 60);
-  await session.page.evaluate(() => navigator.serviceWorker.ready);
-  // Exactly the site's files, one version.
-  const cached = await session.page.evaluate(async () => {
+// The service worker's copy: the names of the caches and the files in the first.
+async function workerCopy(session) {
+  return session.page.evaluate(async () => {
     const names = (await caches.keys()).filter((name) => name.startsWith('varnock-'));
     const cache = await caches.open(names[0]);
     const keys = (await cache.keys()).map((request) => new URL(request.url).pathname.slice(1));
-    return { names, keys: keys.sort() };
+    const index = await (await cache.match('index.html')).text();
+    return { names, keys: keys.sort(), index };
   });
-  const list = JSON.parse(fs.readFileSync(path.join(options.site, 'files.json'), 'utf8'));
+}
+
+function listedFiles(text) {
+  const list = JSON.parse(text);
   const entries = Array.isArray(list) ? list : list.files;
-  const listed = (Array.isArray(entries) ? entries.map((e) => (typeof e === 'string' ? e : e.path || e.name)) : Object.keys(entries));
-  assert.equal(cached.names.length, 1, `caches: ${cached.names}`);
-  assert.deepEqual(cached.keys, [...new Set([...listed, 'files.json'])].sort());
+  return Array.isArray(entries) ? entries.map((e) => (typeof e === 'string' ? e : e.path || e.name)) : Object.keys(entries);
+}
+
+check('offline', async (session, site) => {
+  await session.open(site.url);
+  await session.waitForLoaded();
+  await session.waitFor('service worker', () => navigator.serviceWorker.controller !== null, 120);
+  // Exactly the site's files, one version.
+  const listText = fs.readFileSync(path.join(options.site, 'files.json'), 'utf8');
+  const first = await workerCopy(session);
+  assert.equal(first.names.length, 1, `caches: ${first.names}`);
+  assert.deepEqual(first.keys, [...new Set([...listedFiles(listText), 'files.json'])].sort());
 
   // The network gone: the server closed and the browser offline.
   session.offline = true;
@@ -687,6 +695,31 @@ check('offline', async (session, site) => {
   await waitForScreen(session, 'title');
   await session.click(...kTitleMenu.start);
   await waitForBoard(session);
+
+  // A new build on the same host: its copy replaces the old one whole.
+  const port = new URL(site.url).port;
+  const index = fs.readFileSync(path.join(options.site, 'index.html'), 'utf8') + '<!-- the next build -->\n';
+  const list = JSON.parse(listText);
+  if (list.version) list.version = `${list.version}-next`;
+  if (list.files && list.files['index.html'] && typeof list.files['index.html'] === 'object') {
+    list.files['index.html'].size = Buffer.byteLength(index);
+  }
+  const next = await serve(options.site, { port, overrides: { 'index.html': Buffer.from(index), 'files.json': Buffer.from(JSON.stringify(list)) } });
+  try {
+    session.offline = false;
+    await session.page.setOfflineMode(false);
+    await session.reload();
+    await session.waitForLoaded();
+    await session.waitFor('the next version\'s copy', async (old) => {
+      const names = (await caches.keys()).filter((name) => name.startsWith('varnock-'));
+      return names.length === 1 && names[0] !== old;
+    }, 120, first.names[0]);
+    const second = await workerCopy(session);
+    assert.deepEqual(second.keys, first.keys);
+    assert.ok(second.index.endsWith('<!-- the next build -->\n'), 'the new copy holds the old index.html');
+  } finally {
+    await next.close();
+  }
 });
 
 // The site with one asset damaged inside the data package the page loads:
