@@ -93,7 +93,10 @@ TEST(SoundMixer, VolumeZeroIsSilentAndAChangeReachesPlaysUnderWay) {
 TEST(SoundMixer, TheMixIsClipped) {
   Mixer mixer;
   kit::MixerInit(mixer, 48000, false);
-  auto loud = kit::MakePcmSound(std::vector<float>(2 * 4800, 0.8f), 48000, 2);
+  // Starting from a silent frame, so no starting ramp softens it.
+  std::vector<float> samples(2 * 4800, 0.8f);
+  samples[0] = samples[1] = 0.0f;
+  auto loud = kit::MakePcmSound(std::move(samples), 48000, 2);
   for (int32_t handle : {1, 2}) Start(mixer, handle, loud, 1.0f, false);
   std::vector<float> out(2 * 2400);
   kit::MixerMix(mixer, out.data(), 2400);
@@ -167,8 +170,12 @@ TEST(SoundMixer, StreamedLoopRepeatsTheWholeSound) {
   const size_t length = whole->pcm.size();
   std::vector<float> out = MixOut(mixer, 1, static_cast<int>(3 * whole->frames));
   ASSERT_GE(out.size(), 3 * length);
+  // The tone does not start from silence: its first milliseconds ramp up.
+  const size_t ramp = 44100 * kit::kStartRampMs / 1000;
+  ASSERT_GT(std::abs(whole->pcm[0]) + std::abs(whole->pcm[1]), kit::kSilentStart);
   for (size_t i = 0; i < 3 * length; ++i) {
-    ASSERT_NEAR(out[i], std::clamp(whole->pcm[i % length], -1.0f, 1.0f), 1e-6) << "sample " << i;
+    float rise = std::min(1.0f, static_cast<float>(i / 2 + 1) / static_cast<float>(ramp));
+    ASSERT_NEAR(out[i], std::clamp(whole->pcm[i % length], -1.0f, 1.0f) * rise, 1e-6) << "sample " << i;
   }
 }
 
@@ -194,7 +201,10 @@ TEST(SoundMixer, AStopFadesOutWithoutAStepAndAPlayStartsAtOnce) {
   const float gain = 0.5f;
   Mixer mixer;
   kit::MixerInit(mixer, rate, false);
-  auto flat = kit::MakePcmSound(std::vector<float>(2 * rate, level), rate, 2);
+  // One silent frame first, so the play starts without the starting ramp.
+  std::vector<float> samples(2 * rate, level);
+  samples[0] = samples[1] = 0.0f;
+  auto flat = kit::MakePcmSound(std::move(samples), rate, 2);
   Start(mixer, 1, flat, gain, false);
   std::vector<float> out(2 * 1000);
   kit::MixerMix(mixer, out.data(), 1000);
@@ -222,9 +232,101 @@ TEST(SoundMixer, AStopFadesOutWithoutAStepAndAPlayStartsAtOnce) {
   Start(mixer, 1, flat, gain, false);
   EXPECT_EQ(kit::MixerPlayCount(mixer, 1), 1);
   kit::MixerMix(mixer, out.data(), 1000);
-  EXPECT_GT(out[0], level * gain * 1.9f);   // the new play at full level over the fading one
+  EXPECT_GT(out[2], level * gain * 1.9f);   // the new play at full level over the fading one
   for (int f = fade; f < 1000; ++f) ASSERT_NEAR(out[2 * f], level * gain, 1e-6) << "frame " << f;
 }
+
+struct StopFade {
+  bool loop;
+  int fadeMs;
+};
+
+class StoppedPlay : public ::testing::TestWithParam<StopFade> {};
+
+// A stopped loop fades out over its long fade, a single play over the short
+// one: each a straight ramp with no step larger than the ramp's own, silent
+// from its end on. The loop is shorter than its fade, so the fade runs on
+// across the loop point.
+TEST_P(StoppedPlay, FadesOverItsFadeTime) {
+  const int rate = 48000;
+  const int fade = rate * GetParam().fadeMs / 1000;
+  const float level = 0.8f;
+  const float gain = 0.5f;
+  Mixer mixer;
+  kit::MixerInit(mixer, rate, false);
+  Start(mixer, 1, kit::MakePcmSound(std::vector<float>(2 * 3000, level), rate, 2), gain, GetParam().loop);
+  std::vector<float> out(2 * 2000);
+  kit::MixerMix(mixer, out.data(), 2000);
+  ASSERT_EQ(out[2 * 1999], level * gain);
+  kit::MixerStop(mixer, 1);
+  EXPECT_EQ(kit::MixerPlayCount(mixer, 1), 0);
+  out.resize(2 * (fade + 4800));
+  kit::MixerMix(mixer, out.data(), fade + 4800);
+  const float largest = level * gain / static_cast<float>(fade) + 1e-6f;
+  float previous = level * gain;
+  for (int f = 0; f < fade + 4800; ++f) {
+    ASSERT_EQ(out[2 * f], out[2 * f + 1]) << "frame " << f;
+    ASSERT_LE(std::abs(out[2 * f] - previous), largest) << "frame " << f;
+    ASSERT_LE(out[2 * f], previous) << "frame " << f;
+    if (f >= fade) {
+      ASSERT_EQ(out[2 * f], 0.0f) << "frame " << f;
+    }
+    previous = out[2 * f];
+  }
+  EXPECT_NEAR(out[2 * (fade / 2)], level * gain / 2, largest * 2);
+  EXPECT_GT(out[2 * (fade - 2)], 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StoppedPlay,
+                         ::testing::Values(StopFade{true, kit::kLoopStopFadeMs}, StopFade{false, kit::kStopFadeMs}));
+
+struct Opening {
+  const char* name;
+  float first;      // the sound's level from its first frame on
+  int sourceRate;   // resampled to 48 kHz when different
+  float slack;      // the largest step allowed against the ramp's own
+};
+
+class PlayStart : public ::testing::TestWithParam<Opening> {};
+
+// A sound that starts on a loud sample rises to it over the starting ramp,
+// resampled or not, with no step larger than the ramp's own; one that starts
+// from silence is played as it is from its first frame.
+TEST_P(PlayStart, RampsOnlyFromANonSilentFirstFrame) {
+  const Opening& c = GetParam();
+  const int rate = 48000;
+  const int ramp = rate * kit::kStartRampMs / 1000;
+  const float gain = 0.5f;
+  std::vector<float> samples(2 * c.sourceRate / 10, 0.7f);
+  samples[0] = samples[1] = c.first;
+  Mixer mixer;
+  kit::MixerInit(mixer, rate, false);
+  Start(mixer, 1, kit::MakePcmSound(std::move(samples), c.sourceRate, 2), gain, true);
+  std::vector<float> out(2 * 2 * ramp);
+  kit::MixerMix(mixer, out.data(), 2 * ramp);
+  if (c.first == 0.0f) {
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out[2], 0.7f * gain);
+    return;
+  }
+  const float largest = 0.7f * gain / static_cast<float>(ramp) * c.slack;
+  float previous = 0.0f;
+  float steepest = 0.0f;
+  for (int f = 0; f < 2 * ramp; ++f) {
+    steepest = std::max(steepest, std::abs(out[2 * f] - previous));
+    previous = out[2 * f];
+  }
+  EXPECT_LE(steepest, largest);
+  EXPECT_LT(out[2 * (ramp / 2)], 0.7f * gain * 0.6f);
+  EXPECT_NEAR(out[2 * (ramp + ramp / 2)], 0.7f * gain, 0.7f * gain * 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, PlayStart,
+                         // Resampling rings on the sound's first edge, ramped down with it.
+                         ::testing::Values(Opening{"Loud", 0.7f, 48000, 1.001f},
+                                           Opening{"Resampled", 0.7f, 44100, 3.0f},
+                                           Opening{"Silent", 0.0f, 48000, 1.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SoundMixer, EverySlotTakenMakesTheOldestPlayGiveWay) {
   Mixer mixer;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kit {
 namespace {
@@ -134,14 +135,14 @@ void MixerStop(Mixer& mixer, int32_t handle) {
   graveyard.reserve(kMaxVoices);
   std::lock_guard guard(mixer.lock);
   ReapLocked(mixer, graveyard);
-  const int fadeFrames = std::max(1, mixer.rate * kStopFadeMs / 1000);
   for (auto& slot : mixer.voices) {
     if (!slot || slot->handle != handle || slot->stopping) continue;
     if (mixer.silent) {
       graveyard.push_back(std::move(slot));
     } else {
       slot->stopping = true;
-      slot->fadeLeft = fadeFrames;
+      slot->fadeFrames = std::max(1, mixer.rate * (slot->loop ? kLoopStopFadeMs : kStopFadeMs) / 1000);
+      slot->fadeLeft = slot->fadeFrames;
     }
   }
   // graveyard is destroyed after the guard: destructors run outside the lock
@@ -187,20 +188,33 @@ void MixerMix(Mixer& mixer, float* out, int frames) {
     for (auto& slot : mixer.voices) {
       if (!slot || slot->done) continue;
       Voice& voice = *slot;
+      const bool first = voice.framesOut == 0;
       int got = PullVoice(voice, scratch, voice.stopping ? std::min(block, voice.fadeLeft) : block);
+      if (first && got > 0 && (std::abs(scratch[0]) > kSilentStart || std::abs(scratch[1]) > kSilentStart)) {
+        voice.rampFrames = std::max(1, mixer.rate * kStartRampMs / 1000);
+      }
       float gain = voice.gain->load(std::memory_order_relaxed);
-      if (!voice.stopping) {
+      if (!voice.stopping && voice.rampDone >= voice.rampFrames) {
         for (int i = 0; i < got * kMixerChannels; ++i) target[i] += scratch[i] * gain;
         continue;
       }
-      // A straight ramp to zero, one step per output frame.
-      const float step = gain / static_cast<float>(std::max(1, mixer.rate * kStopFadeMs / 1000));
+      // Straight ramps, one step per output frame: up from silence at the
+      // start, down to silence after a stop.
       for (int f = 0; f < got; ++f) {
-        float g = step * static_cast<float>(voice.fadeLeft - f - 1);
+        float g = gain;
+        if (voice.rampDone < voice.rampFrames) {
+          ++voice.rampDone;
+          g *= static_cast<float>(voice.rampDone) / static_cast<float>(voice.rampFrames);
+        }
+        if (voice.stopping) {
+          g *= static_cast<float>(voice.fadeLeft - f - 1) / static_cast<float>(voice.fadeFrames);
+        }
         for (int c = 0; c < kMixerChannels; ++c) target[f * kMixerChannels + c] += scratch[f * kMixerChannels + c] * g;
       }
-      voice.fadeLeft -= got;
-      if (voice.fadeLeft <= 0) voice.done = true;
+      if (voice.stopping) {
+        voice.fadeLeft -= got;
+        if (voice.fadeLeft <= 0) voice.done = true;
+      }
     }
   }
   for (ptrdiff_t i = 0; i < static_cast<ptrdiff_t>(frames) * kMixerChannels; ++i) {

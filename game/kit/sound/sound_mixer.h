@@ -20,6 +20,10 @@ constexpr int kMixerChannels = 2;
 constexpr int kMaxVoices = 32;        // plays of all sounds together
 constexpr int kMixBlockFrames = 1024; // the mix is made in blocks of this many frames
 constexpr int kStopFadeMs = 5;        // a stopped play fades out over this long instead of clicking
+constexpr int kLoopStopFadeMs = 250;  // a stopped loop (music) fades out over this long: no cut mid-bar
+constexpr int kStartRampMs = 5;       // a sound whose first frame is not silent rises over this long
+// A first frame louder than this (about -60 dBFS) would click as the play starts.
+constexpr float kSilentStart = 1.0f / 1024.0f;
 
 // One play of a sound.
 struct Voice {
@@ -33,7 +37,10 @@ struct Voice {
   bool loop = false;
   bool done = false;        // ended; its slot is free
   bool stopping = false;    // stopped, fading out: no longer counts as playing
+  int fadeFrames = 0;       // length of the stop's fade in output frames
   int fadeLeft = 0;         // output frames of the fade still to come
+  int rampFrames = 0;       // length of the starting ramp; 0 when the sound starts from silence
+  int rampDone = 0;         // output frames of it already mixed
   std::shared_ptr<const SoundData> data;
   std::shared_ptr<const std::atomic<float>> gain;   // the handle's, so volume changes reach it
 
@@ -70,8 +77,10 @@ std::unique_ptr<Voice> MakeVoice(const Mixer& mixer, int32_t handle, std::shared
 // Starts a play. A handle with maxPlays plays already loses its oldest; with
 // every slot taken, the oldest play of all makes room.
 void MixerStart(Mixer& mixer, std::unique_ptr<Voice> voice, int maxPlays);
-// Stops every play of the handle: at once for playing count, fading out over
-// kStopFadeMs in the mix.
+// Stops every play of the handle: at once for the play count, fading out in the
+// mix over kLoopStopFadeMs for a loop and kStopFadeMs for a single play. A
+// fading play is no longer the handle's: a new play starts beside it at full
+// level and does not count it against the handle's limit.
 void MixerStop(Mixer& mixer, int32_t handle);
 int MixerPlayCount(Mixer& mixer, int32_t handle);
 void MixerClear(Mixer& mixer);
