@@ -97,10 +97,11 @@ def draw_fairy(f, pose):
 
     # Body: legs, dress, arms.
     by = hy + 54
-    for side in (-1, 1):
-        leg = cv.mask_line([(150 + side * 12, by + 60), (150 + side * 14, by + 92)], 9)
+    feet = _feet(f, pose, by)
+    for side, foot in zip((-1, 1), feet):
+        leg = cv.mask_line([(150 + side * 12, by + 60), foot], 9)
         outlined(cv, leg, SKIN, 1.8)
-        boot = cv.mask_ellipse((150 + side * 14 - 9, by + 86, 150 + side * 14 + 10, by + 100))
+        boot = cv.mask_ellipse((foot[0] - 9, foot[1] - 6, foot[0] + 10, foot[1] + 8))
         outlined(cv, boot, f["dress"], 1.8)
     dress = cv.mask_poly([(150 - 20, by), (150 + 20, by), (150 + 46, by + 66),
                           (150 - 46, by + 66)])
@@ -110,35 +111,6 @@ def draw_fairy(f, pose):
     cv.fill(hem, WHITE, 0.85)
     collar = cv.mask_ellipse((150 - 18, by - 6, 150 + 18, by + 12))
     outlined(cv, collar, WHITE, 1.6)
-
-    # Arms: where the hands go depends on the pose.
-    sh_l, sh_r = (150 - 18, by + 12), (150 + 18, by + 12)
-    if pose == 2:
-        hands = [(150 - 54, by - 30), (150 + 54, by - 30)]
-    elif pose == 3:
-        hands = [(150 - 12, by + 44), (150 + 12, by + 44)]
-    else:
-        hands = [(150 - 40, by + 44), (150 + 46, by + 20 + (pose * -4))]
-    for sh, hd in ((sh_l, hands[0]), (sh_r, hands[1])):
-        arm = cv.mask_line([sh, hd], 9)
-        outlined(cv, arm, SKIN, 1.8)
-        hand = cv.mask_ellipse((hd[0] - 7, hd[1] - 7, hd[0] + 7, hd[1] + 7))
-        outlined(cv, hand, SKIN, 1.8)
-
-    # Prop in the board-side hand (not while sad: hands are clasped).
-    if pose in (0, 1):
-        px, py = hands[1]
-        if f["prop"] == "wand":
-            stick = cv.mask_line([(px, py + 6), (px + 14, py - 30)], 3.5)
-            outlined(cv, stick, (255, 230, 140), 1.4)
-            st = cv.mask_poly(gfx.star_points(px + 16, py - 36, 15, 6.5, 5, -90 + pose * 10))
-            outlined(cv, st, cv.grad_v(py - 50, py - 22, (255, 250, 190), (255, 200, 60)), 1.8)
-        else:
-            sq = cv.mask_rrect((px - 2, py - 30, px + 26, py - 2), 4)
-            outlined(cv, sq, (130, 78, 45), 1.8)
-            inner = cv.mask_rrect((px + 3, py - 25, px + 21, py - 7), 3)
-            cv.fill(inner, (150, 95, 58))
-            cv.fill(cv.mask_rrect((px + 4, py - 24, px + 12, py - 20), 2), (200, 150, 110), 0.8)
 
     # Head.
     head = cv.mask_ellipse((hx - 56, hy - 52, hx + 56, hy + 50))
@@ -157,8 +129,8 @@ def draw_fairy(f, pose):
     cv.fill(gfx.blur(blush, 1.5), (255, 120, 140), 0.75 if pose == 2 else 0.5)
     for side in (-1, 1):
         ex = fx + side * 22
-        if pose == 2:
-            # Happy: closed, upturned eyes.
+        if pose == 2 and (f["prop"] == "wand" or side < 0):
+            # Happy: closed, upturned eyes (the mint fairy winks).
             cv.fill(cv.mask_line(arc_pts(ex, ey + 4, 10, 9, 200, 340), 4.0), LINE)
         elif pose == 3:
             # Sad: eyes looking down, brows raised in the middle, a tear.
@@ -223,12 +195,29 @@ def draw_fairy(f, pose):
         knot = cv.mask_ellipse((bx - 7, byy - 7, bx + 7, byy + 7))
         outlined(cv, knot, (220, 60, 95), 1.6)
 
+    # Arms, each from the shoulder through an elbow to the hand, in front of
+    # the hair so a raised hand and its prop show; where they go, and how the
+    # prop is held, is each fairy's own.
+    arms, prop = _arms(f, pose, by)
+    for arm_pts in arms:
+        outlined(cv, cv.mask_line(arm_pts, 9), SKIN, 1.8)
+        hx_, hy_ = arm_pts[-1]
+        outlined(cv, cv.mask_ellipse((hx_ - 7, hy_ - 7, hx_ + 7, hy_ + 7)), SKIN, 1.8)
+    if f["prop"] == "wand":
+        _wand(cv, *prop)
+    else:
+        _choco(cv, *prop)
+
     # Reaction effects.
     if pose == 2:
-        for (sx, sy, r) in ((52, 60, 14), (250, 48, 12), (262, 150, 9), (38, 160, 10)):
+        if f["prop"] == "wand":
+            stars, heart = ((46, 70, 14), (270, 40, 10), (268, 126, 9), (36, 166, 10)), (62, 118)
+        else:
+            stars, heart = ((52, 60, 14), (262, 40, 11), (272, 188, 9), (38, 160, 10)), (260, 132)
+        for (sx, sy, r) in stars:
             st = cv.mask_poly(gfx.star_points(sx, sy + dy, r, r * 0.42, 4, -90))
             outlined(cv, st, (255, 230, 90), 1.6, (210, 140, 30))
-        h = cv.mask_poly(gfx.heart_points(232, 88 + dy, 26))
+        h = cv.mask_poly(gfx.heart_points(heart[0], heart[1] + dy, 26))
         outlined(cv, h, (255, 110, 150), 1.6)
     elif pose == 3:
         for i in range(3):
@@ -237,6 +226,76 @@ def draw_fairy(f, pose):
         drop = cv.mask_poly([(hx + 66, hy - 44)] + arc_pts(hx + 66, hy - 30, 7, 8, -10, 190))
         outlined(cv, drop, (180, 225, 255), 1.4, (70, 130, 200))
     return cv.result()
+
+
+def _feet(f, pose, by):
+    """Where the left and right boots are: standing, or kicked up in a cheer."""
+    if pose == 2 and f["prop"] == "wand":
+        return [(150 - 34, by + 84), (150 + 14, by + 92)]       # one heel kicked back
+    if pose == 2:
+        return [(150 - 30, by + 86), (150 + 32, by + 86)]       # a hop, both feet out
+    return [(150 - 14, by + 92), (150 + 14, by + 92)]
+
+
+def _arms(f, pose, by):
+    """The two arms as point lists (shoulder, elbow, hand) and the prop's
+    placement: for the wand its hand, direction in degrees and star turn; for
+    the chocolate its centre, size and tilt."""
+    sl, sr = (150 - 18, by + 12), (150 + 18, by + 12)
+    if f["prop"] == "wand":
+        if pose == 2:
+            # Wand thrust up and out, the other hand on her hip.
+            right = [sr, (150 + 42, by - 6), (150 + 62, by - 34)]
+            left = [sl, (150 - 40, by + 24), (150 - 26, by + 42)]
+            return [left, right], (right[-1], -70, 8)
+        if pose == 3:
+            # The wand hangs from a limp hand; the other hand at her chest.
+            right = [sr, (150 + 32, by + 32), (150 + 36, by + 50)]
+            left = [sl, (150 - 22, by + 32), (150 - 4, by + 34)]
+            return [left, right], (right[-1], 70, 34)
+        hand = (150 + 46, by + 20 - pose * 4)
+        return [[sl, (150 - 40, by + 44)], [sr, hand]], (hand, -68, pose * 10)
+    if pose == 2:
+        # The chocolate held up high on the board side, the other fist up.
+        right = [sr, (150 + 44, by - 4), (150 + 60, by - 34)]
+        left = [sl, (150 - 40, by + 4), (150 - 50, by - 22)]
+        return [left, right], ((150 + 64, by - 54), 32, -12)
+    if pose == 3:
+        # The chocolate held close to her chest in both hands.
+        left = [sl, (150 - 30, by + 30), (150 - 12, by + 38)]
+        right = [sr, (150 + 30, by + 30), (150 + 12, by + 38)]
+        return [left, right], ((150, by + 30), 28, 6)
+    hand = (150 + 46, by + 20 - pose * 4)
+    return [[sl, (150 - 40, by + 44)], [sr, hand]], ((hand[0] + 12, hand[1] - 16), 28, 0)
+
+
+def _wand(cv, hand, angle, turn):
+    """A star wand held at hand, pointing at angle (degrees, 0 = right, y down)."""
+    a = math.radians(angle)
+    px, py = hand
+    tip = (px + 38 * math.cos(a), py + 38 * math.sin(a))
+    stick = cv.mask_line([(px - 6 * math.cos(a), py - 6 * math.sin(a)), tip], 3.5)
+    outlined(cv, stick, (255, 230, 140), 1.4)
+    sx, sy = px + 45 * math.cos(a), py + 45 * math.sin(a)
+    st = cv.mask_poly(gfx.star_points(sx, sy, 15, 6.5, 5, -90 + turn))
+    outlined(cv, st, cv.grad_v(sy - 15, sy + 15, (255, 250, 190), (255, 200, 60)), 1.8)
+
+
+def _choco(cv, centre, size, tilt):
+    """A square of chocolate of side size, turned by tilt degrees."""
+    cx, cy = centre
+    a = math.radians(tilt)
+
+    def square(half):
+        return [(cx + x * math.cos(a) - y * math.sin(a), cy + x * math.sin(a) + y * math.cos(a))
+                for x, y in ((-half, -half), (half, -half), (half, half), (-half, half))]
+    sq = gfx.shrink(gfx.grow(cv.mask_poly(square(size / 2)), 2), 2)
+    outlined(cv, sq, (130, 78, 45), 1.8)
+    cv.fill(gfx.shrink(cv.mask_poly(square(size / 2 - 4)), 1), (150, 95, 58))
+    hl = cv.mask_poly([(cx + x * math.cos(a) - y * math.sin(a), cy + x * math.sin(a) + y * math.cos(a))
+                       for x, y in ((-size * 0.36, -size * 0.36), (0, -size * 0.36),
+                                    (0, -size * 0.22), (-size * 0.36, -size * 0.22))])
+    cv.fill(hl, (200, 150, 110), 0.8)
 
 
 def make_fairy():

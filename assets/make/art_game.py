@@ -135,40 +135,58 @@ def make_point():
 
 # ---------------------------------------------------------------- banner
 
-# The banner is drawn at (130, 268), between the レベル and スコア cards; its
-# visible pixels keep inside this box (in its own coordinates) so that it
-# touches neither card nor the board's tray.
-BANNER_BOX = (0, 3, 141, 58)
+# The banner is drawn at (130, 268), in the gap the left column keeps free
+# between the レベル card and the score card's tab; its visible pixels keep
+# inside this box (in its own coordinates): clear of the cards' text and the
+# score digits below, and of the cut points on the board's left edge.
+BANNER_SIZE = (160, 112)
+BANNER_BOX = (4, 2, 154, 108)
 
 
 def make_system():
-    """The level-up banner, 165 x 95: a ribbon tag in the gap between the cards."""
-    w, h = 165, 95
+    """The level-up banner: LEVEL / UP! in large letters on a pink badge,
+    the kana below on a white ribbon, sparkles on the corners."""
+    w, h = BANNER_SIZE
     x0, y0, x1, y1 = BANNER_BOX
     cv = Canvas(w, h)
-    body = cv.mask_rrect((x0 + 5, y0 + 6, x1 - 6, y1 - 7), 12)
-    cv.fill(gfx.blur(gfx.shift(body, 1, 2), 1), (60, 20, 20), 0.4)
+    body = cv.mask_rrect((x0 + 3, y0 + 3, x1 - 4, y1 - 5), 16)
+    cv.fill(gfx.blur(gfx.shift(body, 2, 2), 1), (60, 20, 30), 0.45)
     cv.fill(gfx.grow(body, 3), INK)
     cv.fill(gfx.grow(body, 1.5), (255, 255, 255))
-    cv.fill(body, cv.grad_v(y0 + 5, y1 - 5, (255, 150, 180), (230, 60, 115)))
-    shine = gfx.mask_mul(body, cv.mask_rrect((x0 + 8, y0 + 7, x1 - 8, y0 + 20), 8))
-    cv.fill(shine, (255, 255, 255), 0.35)
-    # Text: the English line large, the Japanese below it.
-    cx = (x0 + x1) / 2
-    size = 26
-    while gfx.font("black", size).getlength("LEVEL UP!") / SS > x1 - x0 - 26:
-        size -= 1
-    t1 = cv.mask_text((cx, y0 + 21), "LEVEL UP!", gfx.font("black", size), anchor="mm")
-    cv.fill(gfx.grow(t1, 2.6), (150, 20, 60))
-    cv.fill(t1, cv.grad_v(y0 + 11, y0 + 31, (255, 255, 255), (255, 236, 150)))
-    t2 = cv.mask_text((cx, y0 + 40), "レベルアップ", gfx.font("black", 15), anchor="mm")
-    cv.fill(gfx.grow(t2, 2), (150, 20, 60))
-    cv.fill(t2, (255, 255, 255))
-    # Sparkles on the ribbon's corners, inside the box.
-    for (sx, sy, r) in ((x0 + 9, y0 + 9, 6.5), (x1 - 10, y1 - 10, 6.5), (x1 - 12, y0 + 8, 5)):
+    cv.fill(body, cv.grad_v(y0 + 3, y1 - 5, (255, 132, 172), (218, 40, 104)))
+    # Rays from the words' centre give the badge some burst.
+    cx, cy = (x0 + x1) / 2, y0 + 40
+    rays = cv.new_mask()
+    for i in range(16):
+        a0, a1 = math.radians(i * 22.5), math.radians(i * 22.5 + 10)
+        cv.mask_poly([(cx, cy), (cx + 160 * math.cos(a0), cy + 160 * math.sin(a0)),
+                      (cx + 160 * math.cos(a1), cy + 160 * math.sin(a1))], mask=rays)
+    cv.fill(gfx.mask_mul(body, rays), cv.grad_radial(cx, cy, 90, (255, 236, 150), (255, 200, 220)), 0.28)
+    shine = gfx.mask_mul(body, cv.mask_rrect((x0 + 8, y0 + 6, x1 - 9, y0 + 18), 8))
+    cv.fill(shine, (255, 255, 255), 0.3)
+    # The words, as large as the badge allows.
+    for text, size, ty in (("LEVEL", 34, y0 + 25), ("UP!", 36, y0 + 54)):
+        t = cv.mask_text((cx, ty), text, gfx.font("black", size), anchor="mm")
+        cv.fill(gfx.blur(gfx.shift(gfx.grow(t, 3), 1, 2), 0.8), (90, 0, 40), 0.5)
+        cv.fill(gfx.grow(t, 3), (140, 10, 60))
+        cv.fill(t, cv.grad_v(ty - 13, ty + 13, (255, 255, 255), (255, 226, 120)))
+    # Up arrows on either side of "UP!".
+    for ax in (x0 + 22, x1 - 26):
+        arrow = cv.mask_poly([(ax, y0 + 42), (ax + 10, y0 + 54), (ax + 4, y0 + 54), (ax + 4, y0 + 66),
+                              (ax - 4, y0 + 66), (ax - 4, y0 + 54), (ax - 10, y0 + 54)])
+        cv.fill(gfx.grow(arrow, 2), (140, 10, 60))
+        cv.fill(arrow, cv.grad_v(y0 + 42, y0 + 66, (255, 250, 200), (255, 200, 60)))
+    # The kana on a white ribbon across the foot.
+    rib = gfx.mask_mul(body, cv.mask_rrect((x0 + 2, y0 + 74, x1 - 3, y0 + 98), 0))
+    cv.fill(rib, (255, 250, 252))
+    cv.fill(gfx.mask_mul(body, cv.mask_rrect((x0 + 2, y0 + 73, x1 - 3, y0 + 75), 0)), (150, 20, 70), 0.6)
+    t2 = cv.mask_text((cx, y0 + 86.5), "レベルアップ", gfx.font("black", 19), anchor="mm")
+    cv.fill(t2, (210, 30, 95))
+    # Sparkles on the badge's corners, inside the box.
+    for (sx, sy, r) in ((x0 + 9, y0 + 9, 8), (x1 - 10, y0 + 10, 6.5)):
         st = cv.mask_poly(gfx.star_points(sx, sy, r, r * 0.42, 4, -90))
-        cv.fill(gfx.grow(st, 1.2), (200, 120, 20))
-        cv.fill(st, (255, 236, 120))
+        cv.fill(gfx.grow(st, 1.4), (200, 120, 20))
+        cv.fill(st, (255, 240, 130))
     return cv.result()
 
 
@@ -235,10 +253,14 @@ def backdrop(cv, c_top, c_bottom, seed, motif=(255, 255, 255)):
 
 
 def card(cv, box, fill=CREAM, r=16, border=INK):
-    m = cv.mask_rrect(box, r)
+    return card_mask(cv, cv.mask_rrect(box, r), box[1], box[3], fill, border)
+
+
+def card_mask(cv, m, top, bottom, fill=CREAM, border=INK):
+    """A card of any outline: shadow, border and a cream face."""
     cv.fill(gfx.blur(gfx.shift(m, 2, 4), 3), (90, 40, 30), 0.30)
     cv.fill(gfx.grow(m, 3), border)
-    cv.fill(m, cv.grad_v(box[1], box[3], (255, 253, 248), fill))
+    cv.fill(m, cv.grad_v(top, bottom, (255, 253, 248), fill))
     return m
 
 
@@ -300,13 +322,17 @@ def make_back(block_img):
     label(cv, (600, 760), "クリック：点を打つ　　Z：決定　　X：ひとつ戻す", 22, anchor="mm",
           colour=INK)
 
-    # Left panel: level and score, with room between them for the level-up
-    # banner (System.png at 130, 268).
+    # Left panel: level and score. The score card carries its label on a tab
+    # at its left end, which leaves the gap right of the tab (x 130 on, down
+    # to the score digits) to the level-up banner (System.png at 130, 268).
     card(cv, (28, 182, 268, 262))
     label(cv, (40, 222), "レベル", 30, anchor="lm", halo=None, weight="black")
     digit_well(cv, 185, 205, 2)
-    card(cv, (28, 334, 268, 446))
-    label(cv, (42, 357), "スコア", 27, anchor="lm", halo=None, weight="black")
+    score = gfx.mask_max(cv.mask_rrect((28, 334, 126, 392), 14), cv.mask_rrect((28, 368, 268, 446), 16))
+    # The inner corner where the tab meets the card's top edge is rounded too.
+    score = gfx.shrink(gfx.grow(score, 4), 4)
+    card_mask(cv, score, 334, 446)
+    label(cv, (77, 352), "スコア", 26, anchor="mm", halo=None, weight="black")
     digit_well(cv, 45, 380, 6)
 
     # Right panel: bonus clock and main clock, on cards of their own.
@@ -320,12 +346,12 @@ def make_back(block_img):
         dot = cv.mask_ellipse((cx - 3, cy - 3, cx + 3, cy + 3))
         cv.fill(gfx.grow(dot, 1.6), INK)
         cv.fill(dot, (255, 236, 170))
-        label(cv, (1128, y + 40), "秒", 20, anchor="ls", halo=None, colour=INK)
+        label(cv, (1128, y + 42), "秒", 24, anchor="ls", halo=None, colour=INK)
     # Weight legend.
     card(cv, (928, 312, 1188, 420))
     small = block_img.resize((120, 60), Image.LANCZOS)
     for i, (txt, bx) in enumerate((("重さ 1", 944), ("重さ 2", 1068))):
         piece = small.crop((60 * i, 0, 60 * i + 60, 60)).resize((60 * SS, 60 * SS), Image.LANCZOS)
         cv.img.alpha_composite(piece, (int(bx + 20) * SS, 324 * SS))
-        label(cv, (bx + 50, 400), txt, 19, anchor="mm", halo=None)
+        label(cv, (bx + 50, 401), txt, 23, anchor="mm", halo=None)
     return gfx.avoid_key_colour(cv.result())

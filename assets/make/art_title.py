@@ -178,7 +178,21 @@ def make_title_back():
     # of two little chocolate knives pointing at the menu.
     for side in (-1, 1):
         _knife(cv, side)
-    return gfx.avoid_key_colour(cv.result().convert("RGB").convert("RGBA"))
+    img = cv.result().convert("RGB")
+    _menu_bands(img)
+    return gfx.avoid_key_colour(img.convert("RGBA"))
+
+
+def _menu_bands(img):
+    """The grey bands the menu draws over the knives, painted in with the same
+    pixels, so the blades look the same before the menu appears."""
+    px = img.load()
+    for (x1, x2) in ((310, 375), (827, 892)):
+        for k in range(3):
+            g = 50 + 30 * k
+            for y in (660 - k, 660 + k):
+                for x in range(x1, x2):      # the line leaves out its last point
+                    px[x, y] = (g, g, g)
 
 
 def _knife(cv, side):
@@ -208,51 +222,69 @@ def _knife(cv, side):
     cv.fill(bolster, cv.grad_h(min(px(302), px(310)), max(px(302), px(310)), (236, 238, 244), (160, 164, 176)))
 
 
-def _squeezed_text(cv, cx, cy, text, fnt, squeeze):
-    """A text mask centred on its ink at (cx, cy), narrowed to squeeze of its width."""
-    tmp = Canvas(int(fnt.getlength(text) / SS) + 20, int(fnt.size / SS) + 20)
-    g = tmp.mask_text((tmp.w / 2, tmp.h / 2), text, fnt, anchor="mm")
-    g = g.crop(g.getbbox())
-    g = g.resize((max(1, int(round(g.width * squeeze))), g.height), Image.LANCZOS)
+def _tracked_text(cv, cx, cy, text, fnt, gap, max_width):
+    """A text mask centred on its ink at (cx, cy): the glyphs set ink to ink
+    gap pixels apart, the line narrowed only as far as it must to fit
+    max_width."""
+    size = fnt.size / SS
+    tmp = Canvas(int(size * 2), int(size * 2))
+    glyphs = []
+    for ch in text:
+        g = tmp.mask_text((size / 2, size * 1.4), ch, fnt, anchor="ls")
+        x0, _, x1, _ = g.getbbox()
+        glyphs.append(g.crop((x0, 0, x1, g.height)))
+    width = sum(g.width for g in glyphs) + int(round(gap * SS)) * (len(glyphs) - 1)
+    line = Image.new("L", (width, tmp.img.height), 0)
+    x = 0
+    for g in glyphs:
+        line.paste(g, (x, 0))
+        x += g.width + int(round(gap * SS))
+    line = line.crop(line.getbbox())
+    if line.width > max_width * SS:
+        line = line.resize((int(max_width * SS), line.height), Image.LANCZOS)
     m = cv.new_mask()
-    m.paste(g, (int(round(cx * SS - g.width / 2)), int(round(cy * SS - g.height / 2))))
+    m.paste(line, (int(round(cx * SS - line.width / 2)), int(round(cy * SS - line.height / 2))))
     return m
+
+
+# How far the highlighted button stands above its resting place.
+MENU_LIFT = 3
 
 
 def make_title_menu():
     """Three buttons: cream with a chocolate rim at rest; the highlighted form
-    a pink pill, the label kept well inside its outline."""
+    a pink pill lifted off the plate with a shadow under it. The labels are
+    as large as the fixed pictures allow, one size for all three."""
     cv = Canvas(270, 120)
     items = [("スタート", 0, 90), ("ハイスコア", 90, 123), ("終了", 213, 57)]
-    squeeze = 0.8
+    f = gfx.font("black", 27)
     for (text, x, w) in items:
-        size = 30
-        f = gfx.font("black", size)
-        while f.getlength(text) / SS * squeeze > w - 18:
-            size -= 0.5
-            f = gfx.font("black", size)
         for row in (0, 1):
-            y = 60 * row
-            cx, cy = x + w / 2, y + 31
-            btn = cv.mask_rrect((x + 2.5, y + 6, x + w - 2.5, y + 55), 15)
-            t = _squeezed_text(cv, cx, cy, text, f, squeeze)
+            lift = MENU_LIFT if row else 0
+            y = 60 * row - lift
+            cx, cy = x + w / 2, y + 30
+            btn = cv.mask_rrect((x + 2.5, y + 5, x + w - 2.5, y + 54), 15)
+            t = _tracked_text(cv, cx, cy, text, f, 1.5, w - 14)
             if row == 0:
                 cv.fill(gfx.shift(btn, 0, 2.5), (170, 110, 80))
                 cv.fill(gfx.grow(btn, 2), (120, 70, 48))
-                cv.fill(btn, cv.grad_v(y + 7, y + 55, (255, 253, 246), (250, 226, 200)))
-                cv.fill(gfx.mask_mul(btn, cv.mask_rrect((x + 6, y + 9, x + w - 6, y + 20), 8)),
+                cv.fill(btn, cv.grad_v(y + 6, y + 54, (255, 253, 246), (250, 226, 200)))
+                cv.fill(gfx.mask_mul(btn, cv.mask_rrect((x + 6, y + 8, x + w - 6, y + 19), 8)),
                         (255, 255, 255), 0.6)
                 cv.fill(t, (96, 50, 32))
             else:
+                # The shadow stays where the button rests, softened by the lift.
+                rest = gfx.shift(btn, 0, lift + 1.5)
+                cv.fill(gfx.blur(rest, 1.6), (110, 30, 60), 0.55)
                 cv.fill(gfx.shift(btn, 0, 2.5), (130, 20, 60))
                 cv.fill(gfx.grow(btn, 2), (150, 30, 70))
-                cv.fill(btn, cv.grad_v(y + 7, y + 55, (255, 150, 182), (228, 56, 108)))
-                cv.fill(gfx.mask_mul(btn, cv.mask_rrect((x + 6, y + 9, x + w - 6, y + 20), 8)),
+                cv.fill(btn, cv.grad_v(y + 6, y + 54, (255, 158, 188), (228, 56, 108)))
+                cv.fill(gfx.mask_mul(btn, cv.mask_rrect((x + 6, y + 8, x + w - 6, y + 19), 8)),
                         (255, 255, 255), 0.35)
                 cv.fill(gfx.grow(t, 1.8), (150, 30, 70))
                 cv.fill(t, (255, 255, 255))
                 # A little heart on the chosen button's shoulder.
-                h = cv.mask_poly(gfx.heart_points(x + w - 9, y + 7, 11))
+                h = cv.mask_poly(gfx.heart_points(x + w - 9, y + 9, 11))
                 cv.fill(gfx.grow(h, 1.2), (150, 30, 70))
                 cv.fill(h, (255, 200, 215))
     return gfx.avoid_key_colour(cv.result())
@@ -264,7 +296,7 @@ def make_hiscore_back():
     # Heading with a crown.
     _logo_text(cv, (600, 92), "ハイスコア", 66, (255, 250, 235), (255, 200, 110),
                (230, 120, 40), anchor="mm")
-    label(cv, (600, 150), "HIGH SCORE", 22, anchor="mm", colour=(200, 80, 120), weight="black")
+    label(cv, (600, 150), "HIGH SCORE", 24, anchor="mm", colour=(200, 80, 120), weight="black")
     crown = cv.mask_poly([(358, 112), (350, 64), (370, 82), (384, 56), (398, 82), (418, 64), (410, 112)])
     cv.fill(gfx.grow(crown, 2.5), INK)
     cv.fill(crown, cv.grad_v(54, 110, (255, 240, 140), (240, 170, 40)))
@@ -275,10 +307,6 @@ def make_hiscore_back():
     # segment per row with a groove between rows, rank and unit at its ends.
     card(cv, (392, 170, 808, 708), r=22)
     rank_cols = [(255, 215, 70), (215, 220, 235), (225, 150, 90)]
-    for r in range(10):
-        if r % 2 == 0:
-            y = 190 + 50 * r
-            cv.fill(cv.mask_rrect((404, y + 1, 796, y + 49), 10), (255, 232, 222))
     bar = cv.mask_rrect((428, 184, 772, 696), 12)
     cv.fill(gfx.blur(gfx.shift(bar, 2, 4), 3), (90, 40, 30), 0.35)
     cv.fill(gfx.grow(bar, 2.5), INK)
