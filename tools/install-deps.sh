@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config
-       libsdl2-dev libpng-dev zlib1g-dev libvorbis-dev libogg-dev libmpg123-dev
+       libsdl2-dev libpng-dev zlib1g-dev libdeflate-dev libvorbis-dev libogg-dev libmpg123-dev
        qt6-base-dev libfontconfig-dev libgtest-dev libgmock-dev libbenchmark-dev)
 runtime=(fonts-ipafont-gothic xfonts-base locales)
 testing=(xvfb xauth xdotool x11-utils x11-xkb-utils openbox imagemagick)

@@ -65,9 +65,17 @@ constexpr size_t kMaxImageFileBytes = 64u << 20;
 constexpr int kMaxImageSide = 4096;
 constexpr size_t kMaxImagePixels = size_t{2048} * 2048;
 
+// The most any chunk but the image data may hold (libpng's allowance).
+constexpr size_t kMaxPngChunkBytes = 8u << 20;
+
 // Decodes a PNG held in memory (any colour type and bit depth) into 32-bit
 // pixels with alpha. False for anything malformed, truncated or over the limits.
 bool DecodePng(const uint8_t* data, size_t size, Pixels& out);
+// Its two ways: the quick path, which declines (false) whatever it does not
+// know to be well formed, leaving the verdict to libpng; and libpng itself,
+// which decides every file and is the reference the quick path matches.
+bool DecodePngDirect(const uint8_t* data, size_t size, Pixels& out);
+bool DecodePngWithLibpng(const uint8_t* data, size_t size, Pixels& out);
 
 // The colour key: pixels of exactly this RGB become transparent (alpha 0, the
 // RGB kept, so an opaque draw still shows them).

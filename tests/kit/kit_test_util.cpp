@@ -78,7 +78,8 @@ void WriteBytes(const std::filesystem::path& file, const std::vector<uint8_t>& b
 // A PNG with the given header and one IDAT of the given raw (unfiltered)
 // bytes, chunk CRCs right.
 std::vector<uint8_t> HandMadePng(uint32_t width, uint32_t height, uint8_t depth, uint8_t type,
-                                 const std::vector<uint8_t>& raw) {
+                                 const std::vector<uint8_t>& raw,
+                                 const std::vector<PngChunk>& before) {
   std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   auto chunk = [&](const char* name, const std::vector<uint8_t>& data) {
     uint32_t length = uint32_t(data.size());
@@ -95,6 +96,7 @@ std::vector<uint8_t> HandMadePng(uint32_t width, uint32_t height, uint8_t depth,
   }
   header.insert(header.end(), {depth, type, 0, 0, 0});
   chunk("IHDR", header);
+  for (const PngChunk& extra : before) chunk(extra.first.c_str(), extra.second);
   uLongf size = compressBound(uLong(raw.size()));
   std::vector<uint8_t> packed(size);
   compress(packed.data(), &size, raw.data(), uLong(raw.size()));

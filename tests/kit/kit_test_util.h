@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/headless/headless.h"
@@ -48,6 +49,9 @@ struct PngFixture {
 std::vector<uint8_t> EncodePng(const PngFixture& fixture);
 void WriteBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
 // A PNG with the given header and one IDAT of the given raw (unfiltered)
-// bytes, chunk CRCs right; for files libpng would refuse to write.
+// bytes, chunk CRCs right; for files libpng would refuse to write. The
+// chunks in `before` (name, data) go between the header and the IDAT.
+using PngChunk = std::pair<std::string, std::vector<uint8_t>>;
 std::vector<uint8_t> HandMadePng(uint32_t width, uint32_t height, uint8_t depth, uint8_t type,
-                                 const std::vector<uint8_t>& raw);
+                                 const std::vector<uint8_t>& raw,
+                                 const std::vector<PngChunk>& before = {});

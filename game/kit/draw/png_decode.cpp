@@ -1,5 +1,7 @@
-// PNG decoding through libpng's reading interface: header, palette and
-// transparency, then the rows pass by pass, all from bytes in memory.
+// PNG decoding: the quick path (png_direct.cpp) for the well-formed files it
+// knows, libpng's reading interface for everything else and as the
+// reference: header, palette and transparency, then the rows pass by pass,
+// all from bytes in memory.
 #include <png.h>
 
 #include <bit>
@@ -29,7 +31,7 @@ void OnWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-bool DecodePng(const uint8_t* data, size_t size, Pixels& out) {
+bool DecodePngWithLibpng(const uint8_t* data, size_t size, Pixels& out) {
   if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
   if (!png) return false;
@@ -49,7 +51,7 @@ bool DecodePng(const uint8_t* data, size_t size, Pixels& out) {
   png_set_read_fn(png, &reader, ReadFromMemory);
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
   png_set_chunk_cache_max(png, 256);
-  png_set_chunk_malloc_max(png, 8u << 20);
+  png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
   png_read_info(png, info);
 
   png_uint_32 width = 0, height = 0;
@@ -98,6 +100,10 @@ bool DecodePng(const uint8_t* data, size_t size, Pixels& out) {
   out.width = static_cast<int>(width);
   out.height = static_cast<int>(height);
   return true;
+}
+
+bool DecodePng(const uint8_t* data, size_t size, Pixels& out) {
+  return DecodePngDirect(data, size, out) || DecodePngWithLibpng(data, size, out);
 }
 
 void ApplyColourKey(Pixels& pixels, ColourKey key) {
