@@ -30,6 +30,7 @@
 
 #include "kit/kit.h"
 #include "kit/kit_core.h"
+#include "kit/platform/edge_bars.h"
 #include "kit/platform/scale.h"
 
 namespace kit::sdl {
@@ -43,6 +44,7 @@ struct Backend {
   SDL_Surface* shadowSurface = nullptr;   // wraps shadow
   std::vector<uint32_t> shadow;           // the frame as last uploaded
   Scaler scaler;
+  EdgeBars bars;   // beside or above and below a picture of another shape than the window
   SDL_Surface* scaledSurface = nullptr;   // for window surfaces not in 32-bit RGB
   bool fullRedraw = true;
   SDL_Surface* lastWindowSurface = nullptr;
@@ -188,6 +190,44 @@ bool DrawRows(SDL_Surface* surface, const SDL_Rect& target, std::pair<int, int> 
   return SDL_BlitSurface(scratch, &source, surface, &destination) == 0;
 }
 
+// Fills the room the picture leaves in the window with its edge's colours
+// (edge_bars.h): all of it on a full redraw, else only where a change of the
+// picture's edge changed them. Writes the window areas painted into rects
+// and returns their number (0 to 2).
+int PaintBars(SDL_Surface* surface, const SDL_Rect& target, std::pair<int, int> rows, SDL_Rect* rects) {
+  const bool sides = target.w < surface->w;
+  if (!sides && target.h >= surface->h) return 0;
+  const int length = sides ? surface->h : surface->w;
+  EdgeBars& bars = backend.bars;
+  if (backend.fullRedraw || bars.sides != sides || bars.length != length) EdgeBarsSetSize(bars, sides, length);
+  auto [from, to] = EdgeBarsUpdate(bars, backend.shadow.data(), kScreenWidth, kScreenHeight, rows);
+  if (from == to) return 0;
+  // The bars: before the picture, and after it up to the window's edge.
+  if (sides) {
+    rects[0] = SDL_Rect{0, from, target.x, to - from};
+    rects[1] = SDL_Rect{target.x + target.w, from, surface->w - target.x - target.w, to - from};
+  } else {
+    rects[0] = SDL_Rect{from, 0, to - from, target.y};
+    rects[1] = SDL_Rect{from, target.y + target.h, to - from, surface->h - target.y - target.h};
+  }
+  for (int t = from; t < to; ++t) {
+    for (int k = 0; k < 2; ++k) {
+      SDL_Rect line = rects[k];
+      if (sides) {
+        line.y = t;
+        line.h = 1;
+      } else {
+        line.x = t;
+        line.w = 1;
+      }
+      uint32_t colour = (k == 0 ? bars.before : bars.after)[size_t(t)];
+      Uint32 mapped = SDL_MapRGB(surface->format, Uint8(colour >> 16), Uint8(colour >> 8), Uint8(colour));
+      if (line.w > 0 && line.h > 0 && SDL_FillRect(surface, &line, mapped) != 0) return 0;
+    }
+  }
+  return 2;
+}
+
 bool PresentFramebuffer(std::pair<int, int> rows) {
   SDL_Surface* surface = SDL_GetWindowSurface(backend.window);
   if (!surface) return false;
@@ -197,17 +237,17 @@ bool PresentFramebuffer(std::pair<int, int> rows) {
   }
   if (rows.first == rows.second && !backend.fullRedraw) return true;
   SDL_Rect target = Letterbox(surface->w, surface->h);
-  if (backend.fullRedraw) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    rows = {0, kScreenHeight};
-  }
-  SDL_Rect updated{};
-  if (!DrawRows(surface, target, rows, updated)) return false;
+  if (backend.fullRedraw) rows = {0, kScreenHeight};
+  SDL_Rect updated[3]{};
+  if (!DrawRows(surface, target, rows, updated[0])) return false;
+  int count = 1 + PaintBars(surface, target, rows, updated + 1);
   int result = 0;
   if (backend.fullRedraw) {
     result = SDL_UpdateWindowSurface(backend.window);
-  } else if (updated.h > 0) {
-    result = SDL_UpdateWindowSurfaceRects(backend.window, &updated, 1);
+  } else {
+    auto empty = [](const SDL_Rect& rect) { return rect.w <= 0 || rect.h <= 0; };
+    count = int(std::remove_if(updated, updated + count, empty) - updated);
+    if (count > 0) result = SDL_UpdateWindowSurfaceRects(backend.window, updated, count);
   }
   backend.fullRedraw = false;
   return result == 0;
