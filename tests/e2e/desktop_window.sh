@@ -2,7 +2,8 @@
 # The real game's window on a 1920x1080 desktop with a window manager: at
 # 1200x800 it shows the title byte for byte as the golden frame; resized to
 # 1030x690 and in fullscreen (F11, then Alt+Enter back and forth) it shows
-# the title filtered, not blocky, and F11 gives back the previous size. With
+# the title filtered, not blocky, with the room beside it in the art's colours,
+# and F11 gives back the previous size. With
 # no XDG_RUNTIME_DIR and a varnock-kit-<uid> folder that is not ours alone it
 # still reaches its title. With no display, or a dead one, the game and the
 # volume tool end at once and say why on standard error.
@@ -143,6 +144,12 @@ xdotool key F11
 wait_for_size 1920x1080 "F11"
 wait_for_title_near fullscreen
 import -window root "$shots/fullscreen-1920x1080.png"
+# The room beside the 3:2 picture shows the art's pale edge, not black.
+for x in 5 1914; do
+  colour=$(convert "$shots/fullscreen-1920x1080.png" -format "%[fx:int(255*min(r,min(g,b)))]" \
+    -crop "1x1+$x+540" info:)
+  ((colour > 120)) || fail "the fullscreen bar at x $x is dark ($colour), not the art's edge"
+done
 xdotool key F11
 wait_for_size 1030x690 "F11 again"
 xdotool key alt+Return
