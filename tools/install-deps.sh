@@ -13,15 +13,18 @@ extra=(clang libclang-rt-14-dev valgrind)
 # The browser tests: Debian's Chromium, driven from node (puppeteer-core comes
 # from npm, pinned by tests/web/package-lock.json).
 browser=(chromium)
+# The web build: the compiler and Debian's source tools for the libraries.
+web=(emscripten dpkg-dev xz-utils bzip2 ninja-build cmake python3)
 
 want=("${build[@]}" "${runtime[@]}" "${testing[@]}")
 case "${1:-}" in
-  --all) want+=("${assets[@]}" "${extra[@]}") ;;
+  --all) want+=("${assets[@]}" "${extra[@]}" "${web[@]}") ;;
   --assets) want+=("${assets[@]}") ;;
   --extra) want+=("${extra[@]}") ;;
   --browser) want+=("${browser[@]}") ;;
+  --web) want+=("${web[@]}") ;;
   "") ;;
-  *) echo "usage: $0 [--all|--assets|--extra|--browser]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--all|--assets|--extra|--browser|--web]" >&2; exit 2 ;;
 esac
 # A node of another origin than Debian's serves as well; only without any
 # node does Debian's come in.

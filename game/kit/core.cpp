@@ -1,6 +1,10 @@
 // The kit session: set-up values, KitInit and KitEnd, frames, and the choice
-// between the SDL back end and the headless driver.
+// between the real back end (SDL, or the page on the web) and the headless driver.
 #include <time.h>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "kit/headless/headless.h"
 #include "kit/kit.h"
@@ -28,9 +32,14 @@ uint32_t RealTick() {
 }
 
 void RealSleep(uint32_t milliseconds) {
+#ifdef __EMSCRIPTEN__
+  // The page keeps running meanwhile.
+  emscripten_sleep(milliseconds);
+#else
   timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
   while (nanosleep(&wait, &wait) != 0) {
   }
+#endif
 }
 
 bool Headless() { return KitHeadlessEnabled(); }
@@ -61,7 +70,7 @@ int KitSetLogFileOutput(int) { return 0; }   // the kit never writes a log file
 
 KitWindow KitGetMainWindow() {
   if (!kit::Running()) return nullptr;
-  return kit::Headless() ? kit::headless::Window() : kit::sdl::Window();
+  return kit::Headless() ? kit::headless::Window() : kit::real::Window();
 }
 
 int KitSetAllowSecondInstance(int allow) {
@@ -85,14 +94,14 @@ int KitInit() {
   kit::WatchQuitSignals();
   kit::ClearBackBuffer();
   bool headless = kit::Headless();
-  bool ok = headless ? kit::headless::Init() : kit::sdl::Init(kit::CurrentSettings());
+  bool ok = headless ? kit::headless::Init() : kit::real::Init(kit::CurrentSettings());
   if (!ok) return -1;
   if (!headless) kit::WatchDisplayConnection();
   if (!kit::SoundStartup(headless)) {
     if (headless) {
       kit::headless::End();
     } else {
-      kit::sdl::End();
+      kit::real::End();
     }
     return -1;
   }
@@ -113,7 +122,7 @@ int KitEnd() {
     if (kit::Headless()) {
       kit::headless::End();
     } else {
-      kit::sdl::End();
+      kit::real::End();
     }
   }
   kit::running = false;
@@ -132,7 +141,7 @@ int KitPresentFrame() {
   if (!kit::Running()) return -1;
   const uint32_t* back = kit::BackBuffer();
   const kit::FrameDamage damage;   // everything, until the kit keeps track of what changed
-  return kit::Headless() ? kit::headless::Present(back, damage) : kit::sdl::Present(back, damage);
+  return kit::Headless() ? kit::headless::Present(back, damage) : kit::real::Present(back, damage);
 }
 
 int KitPumpMessages() {
@@ -140,7 +149,7 @@ int KitPumpMessages() {
   // A quit signal ends the game as a closed window does, and is recorded so.
   int result = kit::QuitRequested()  ? 1
                : kit::Headless()     ? kit::headless::Pump()
-                                     : kit::sdl::Pump();
+                                     : kit::real::Pump();
   // Every change of the input state happens in a pump.
   kit::RecordPump(kit::NowTick(), result != 0);
   return result;

@@ -111,6 +111,9 @@ bool LoadJobsInFlight();
 void StopLoaders();                 // drops queued loads, waits for running ones,
                                     // ends the worker threads, and starts
                                     // handles and the async flag afresh
+bool RunOneLoadJob();               // runs the next queued load on this thread;
+                                    // false when none is queued (the web has
+                                    // no loader threads)
 
 // Input state shared by both back ends (platform/input.cpp). "Physical" is
 // what the devices report; a synthetic release masks a held key or button
@@ -197,6 +200,24 @@ void ShowMessageBox(const char* caption, const char* text);
 // the current keyboard layout, or 0 when no key types it.
 int LetterScanCode(uint32_t virtualKey);
 }  // namespace sdl
+
+// The web back end (web/): the same operations for a page's canvas.
+namespace web {
+bool Init(const Settings& settings);
+void End();
+int Present(const uint32_t* pixels, const FrameDamage& damage);
+int Pump();
+void* Window();
+void ShowMessageBox(const char* caption, const char* text);
+int LetterScanCode(uint32_t virtualKey);
+}  // namespace web
+
+// The back end of a real run (not headless): SDL on desktops, the page on the web.
+#ifdef __EMSCRIPTEN__
+namespace real = web;
+#else
+namespace real = sdl;
+#endif
 
 uint32_t RealTick();
 void RealSleep(uint32_t milliseconds);

@@ -1,5 +1,7 @@
 // Background loading: a few worker threads that read and decode files while
 // the game waits behind its loading screen; handles and whole-file reads.
+// A page has no threads: there the jobs wait in the queue and the web back
+// end runs them on the game's thread, a few each frame (RunOneLoadJob).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +22,9 @@
 namespace kit {
 namespace {
 
+#ifndef __EMSCRIPTEN__
 constexpr unsigned kMaxWorkers = 4;
+#endif
 
 struct LoaderPool {
   std::mutex mutex;
@@ -43,6 +47,7 @@ LoaderPool& Pool() {
 std::atomic<int32_t> nextHandle{1};
 std::atomic<bool> asyncLoading{false};
 
+#ifndef __EMSCRIPTEN__
 void WorkerLoop() {
   LoaderPool& pool = Pool();
   std::unique_lock lock(pool.mutex);
@@ -60,6 +65,7 @@ void WorkerLoop() {
     if (pool.jobs.empty() && pool.running == 0) pool.idle.notify_all();
   }
 }
+#endif
 
 }  // namespace
 
@@ -74,6 +80,7 @@ void PostLoadJob(std::function<void()> job) {
   LoaderPool& pool = Pool();
   std::lock_guard lock(pool.mutex);
   pool.jobs.push_back(std::move(job));
+#ifndef __EMSCRIPTEN__
   // One more worker while there is queued work and room for it.
   unsigned wanted = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
   size_t idleWorkers = pool.workers.size() - pool.running;
@@ -81,9 +88,32 @@ void PostLoadJob(std::function<void()> job) {
     pool.workers.emplace_back(WorkerLoop);
   }
   pool.wake.notify_one();
+#endif
+}
+
+bool RunOneLoadJob() {
+  LoaderPool& pool = Pool();
+  std::function<void()> job;
+  {
+    std::lock_guard lock(pool.mutex);
+    if (pool.jobs.empty()) return false;
+    job = std::move(pool.jobs.front());
+    pool.jobs.pop_front();
+    ++pool.running;
+  }
+  job();
+  job = nullptr;
+  std::lock_guard lock(pool.mutex);
+  --pool.running;
+  if (pool.jobs.empty() && pool.running == 0) pool.idle.notify_all();
+  return true;
 }
 
 void WaitForLoadJobs() {
+#ifdef __EMSCRIPTEN__
+  while (RunOneLoadJob()) {
+  }
+#endif
   LoaderPool& pool = Pool();
   std::unique_lock lock(pool.mutex);
   pool.idle.wait(lock, [&] { return pool.jobs.empty() && pool.running == 0; });

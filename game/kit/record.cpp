@@ -126,7 +126,7 @@ void WriteHeader(Recorder& recorder, const uint32_t* seed) {
 int RecordedKey(int scanCode) {
   if (Headless()) return scanCode;
   for (uint32_t letter = 'A'; letter <= 'Z'; ++letter) {
-    if (sdl::LetterScanCode(letter) == scanCode) return ScanCodeFromVirtualKey(letter);
+    if (real::LetterScanCode(letter) == scanCode) return ScanCodeFromVirtualKey(letter);
   }
   return scanCode;
 }

@@ -26,7 +26,7 @@ namespace {
 // US positions.
 int ScanCodeOf(uint32_t virtualKey) {
   if (kit::Running() && !kit::Headless()) {
-    if (int code = kit::sdl::LetterScanCode(virtualKey)) return code;
+    if (int code = kit::real::LetterScanCode(virtualKey)) return code;
   }
   return kit::ScanCodeFromVirtualKey(virtualKey);
 }
@@ -80,7 +80,7 @@ int MessageBoxA(HWND, const char* text, const char* caption, uint32_t) {
     kit::headless::RecordMessageBox(caption, text);
   } else {
     kit::SetInsideMessageBox(true);
-    kit::sdl::ShowMessageBox(caption, text);
+    kit::real::ShowMessageBox(caption, text);
     kit::SetInsideMessageBox(false);
   }
   return IDOK;

@@ -267,7 +267,7 @@ struct RowForms {
   void (*drawRunRows)(const RunRows& rows);
 };
 
-RowForms FormsFor(RowCode code) {
+RowForms FormsFor([[maybe_unused]] RowCode code) {
 #ifdef KIT_X86_ROWS
   if (code == RowCode::Avx2) return {code, BlendAvx2, CopyOpaqueAvx2, DrawRunRowsAvx2};
   if (code == RowCode::Sse2) return {code, BlendSse2, CopyOpaqueSse2, DrawRunRowsSse2};

@@ -1,0 +1,60 @@
+# The web build: the libraries tools/web-deps.sh built for WebAssembly, and
+# the site around the game (varnock.js, varnock.wasm, the packaged assets,
+# the page's own files from web/ and files.json).
+
+if(NOT VARNOCK_WEB_DEPS)
+  if(NOT "$ENV{VARNOCK_WEB_CACHE}" STREQUAL "")
+    set(web_cache "$ENV{VARNOCK_WEB_CACHE}")
+  elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+    set(web_cache "$ENV{XDG_CACHE_HOME}/varnock-web")
+  else()
+    set(web_cache "$ENV{HOME}/.cache/varnock-web")
+  endif()
+  set(VARNOCK_WEB_DEPS "${web_cache}/deps.cmake")
+endif()
+set(VARNOCK_WEB_DEPS "${VARNOCK_WEB_DEPS}" CACHE FILEPATH "deps.cmake written by tools/web-deps.sh")
+if(NOT EXISTS "${VARNOCK_WEB_DEPS}")
+  message(FATAL_ERROR "${VARNOCK_WEB_DEPS} is missing: run tools/web-deps.sh first")
+endif()
+set(VARNOCK_WEB_INCLUDE_DIRS)
+set(VARNOCK_WEB_LIBRARIES)
+include("${VARNOCK_WEB_DEPS}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${VARNOCK_WEB_DEPS}")
+add_library(varnock_web_deps INTERFACE)
+target_include_directories(varnock_web_deps SYSTEM INTERFACE ${VARNOCK_WEB_INCLUDE_DIRS})
+target_link_libraries(varnock_web_deps INTERFACE ${VARNOCK_WEB_LIBRARIES})
+
+# Links the game for the page and assembles build-web/site/.
+function(varnock_web_site target)
+  set(site ${CMAKE_BINARY_DIR}/site)
+  set(assets ${PROJECT_SOURCE_DIR}/assets)
+  set(web_dir ${PROJECT_SOURCE_DIR}/game/kit/web)
+  file(GLOB_RECURSE asset_files CONFIGURE_DEPENDS
+       ${assets}/img/* ${assets}/se/* ${assets}/bgm/* ${assets}/score.dat)
+  set(exports _main _varnock_web_key _varnock_web_read_volumes _varnock_web_write_volumes
+              _varnock_web_sync _varnock_web_audio_pull)
+  string(REPLACE ";" "," exports "${exports}")
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${site}
+    LINK_DEPENDS "${web_dir}/pre.js;${asset_files}")
+  target_link_options(${target} PRIVATE
+    # The game's loops block as on the desktop; ASYNCIFY lets them wait for
+    # the browser. No threads: a page would need special headers for them.
+    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
+    -sFORCE_FILESYSTEM=1 -lidbfs.js
+    "-sEXPORTED_FUNCTIONS=${exports}"
+    "-sEXPORTED_RUNTIME_METHODS=FS,ccall,cwrap"
+    "SHELL:--pre-js ${web_dir}/pre.js"
+    # The game finds its pictures and sounds in its folder, as on the desktop.
+    "SHELL:--preload-file ${assets}/img@/varnock/img"
+    "SHELL:--preload-file ${assets}/se@/varnock/se"
+    "SHELL:--preload-file ${assets}/bgm@/varnock/bgm"
+    "SHELL:--preload-file ${assets}/score.dat@/varnock/score.dat")
+  add_custom_target(varnock_site ALL
+    COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DPAGE=${PROJECT_SOURCE_DIR}/web
+            -P ${PROJECT_SOURCE_DIR}/cmake/web_site.cmake
+    DEPENDS ${target}
+    COMMENT "Assembling the site in ${site}"
+    VERBATIM)
+endfunction()

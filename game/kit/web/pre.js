@@ -1,0 +1,80 @@
+// Runs inside the module before anything else: the player's folder and its
+// stored files, the start of main and the page's ending hook.
+(function() {
+  function list(name) {
+    var value = Module[name] || [];
+    Module[name] = typeof value == 'function' ? [value] : value;
+    return Module[name];
+  }
+  var saved = '/varnock-saved';
+  var files = ['score.dat', 'setting.ini'];
+  var writing = false, again = false, waiters = [];
+  // Writes the stored folder to IndexedDB; one write at a time, and a request
+  // made during a write is carried out after it. The promise resolves when
+  // everything asked for so far is stored.
+  function write() {
+    var done = waiters;
+    waiters = [];
+    writing = true;
+    FS.syncfs(false, function(error) {
+      if (error) console.error('Varnock: saving the player folder failed', error);
+      writing = false;
+      done.forEach(function(resolve) { resolve(!error); });
+      if (again || waiters.length) {
+        again = false;
+        write();
+      }
+    });
+  }
+  Module['varnockFlush'] = function() {
+    return new Promise(function(resolve) {
+      waiters.push(resolve);
+      if (writing) {
+        again = true;
+      } else {
+        write();
+      }
+    });
+  };
+  list('preRun').unshift(function() {
+    FS.mkdir(saved);
+    FS.mount(IDBFS, {}, saved);
+    addRunDependency('varnock-saved');
+    FS.syncfs(true, function(error) {
+      if (error) console.error('Varnock: reading the stored player folder failed', error);
+      removeRunDependency('varnock-saved');
+    });
+    // After every run dependency (the packaged assets too): the stored files
+    // over the delivered ones, and the delivered score.dat stored at the
+    // first start.
+    addOnPreMain(function() {
+      var first = false;
+      files.forEach(function(name) {
+        try {
+          FS.writeFile('/varnock/' + name, FS.readFile(saved + '/' + name));
+        } catch (e) {
+          try {
+            FS.writeFile(saved + '/' + name, FS.readFile('/varnock/' + name));
+            first = true;
+          } catch (e2) {}
+        }
+      });
+      FS.chdir('/varnock');
+      if (first) Module['varnockFlush']();
+    });
+  });
+  // main waits for the browser again and again, so the runtime cannot see it
+  // end: it is started here, and its end is reported to the page once the
+  // player's files are stored.
+  Module['noInitialRun'] = true;
+  list('postRun').push(function() {
+    ccall('main', 'number', ['number', 'number'], [0, 0], {async: true}).then(function(status) {
+      var report = function() {
+        if (typeof Module['varnockExit'] == 'function') Module['varnockExit'](status);
+      };
+      Module['varnockFlush']().then(report, report);
+    }, function(error) {
+      console.error('Varnock stopped:', error);
+    });
+  });
+})();

@@ -1,0 +1,16 @@
+// What the files of the web slot share among themselves.
+#pragma once
+
+namespace kit::web {
+
+// web_audio.cpp: pulls the mixer by the clock while the page's audio does not
+// run yet (no gesture so far), so plays keep their time. Once a frame.
+void AudioFrame();
+
+// player_folder.cpp: keeps score.dat and setting.ini in the browser's
+// storage. WatchPlayerFiles (once a frame) saves a file the game has
+// written since it last looked; SyncPlayerFolder saves both now.
+void WatchPlayerFiles();
+void SyncPlayerFolder();
+
+}  // namespace kit::web

@@ -1,0 +1,296 @@
+// Sound on the web: the audio device the sound side opens is the page's Web
+// Audio output, which pulls the kit's own mixer through a script processor,
+// and the streams that bring each sound to the mixer's rate and channels are
+// a small converter of ours (compat/SDL.h declares both as the sound side
+// calls them).
+//
+// Browsers start audio only after a gesture: the audio context is made (or
+// resumed) at the player's first click, tap or key. Until it runs, the frame
+// loop pulls the mixer by the clock and drops what it makes, so plays keep
+// their time and end as they would have been heard.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "kit/web/compat/SDL.h"
+#include "kit/web/web.h"
+
+// The stream: source frames brought to the target's channels as they are
+// put, then read at the target rate by linear interpolation (nothing is
+// interpolated when the rates are equal).
+struct _SDL_AudioStream {
+  int sourceChannels = 0;
+  int targetChannels = 0;
+  int sourceRate = 0;
+  int targetRate = 0;
+  std::vector<float> frames;   // target channels, interleaved
+  size_t first = 0;            // frames before this one are used up
+  double position = 0;         // source frame of the next output frame, from first
+};
+
+namespace {
+
+constexpr int kOutputRate = 44100;   // CD rate: most game sounds need no conversion
+constexpr int kOutputChannels = 2;
+constexpr SDL_AudioDeviceID kDevice = 1;
+
+struct Output {
+  bool open = false;
+  bool playing = false;
+  SDL_AudioCallback callback = nullptr;
+  void* userdata = nullptr;
+  std::vector<float> pulled;
+  double lastFeed = 0;
+  double owedFrames = 0;
+};
+
+Output output;
+const char* lastError = "";
+
+size_t FramesHeld(const SDL_AudioStream& stream) {
+  return stream.frames.size() / size_t(stream.targetChannels) - stream.first;
+}
+
+// Output frames that can be made from what is held.
+int FramesReady(const SDL_AudioStream& stream) {
+  size_t held = FramesHeld(stream);
+  if (stream.sourceRate == stream.targetRate) return int(held - size_t(stream.position));
+  double step = double(stream.sourceRate) / stream.targetRate;
+  // Frame k needs source frames floor(position + k * step) and the one after.
+  double room = double(held) - 1.0 - stream.position;
+  if (room < 0) return 0;
+  return int(std::floor(room / step)) + 1;
+}
+
+}  // namespace
+
+EM_JS(int, JsAudioOpen, (int rate), {
+  var Context = window.AudioContext || window.webkitAudioContext;
+  if (!Context) return 0;
+  var audio = Module['varnockAudio'] = {context: null, listeners: []};
+  function start() {
+    if (!audio.context) {
+      try {
+        audio.context = new Context({sampleRate: rate, latencyHint: 'interactive'});
+      } catch (e) {
+        return;
+      }
+      var node = audio.context.createScriptProcessor(2048, 0, 2);
+      node.onaudioprocess = function(event) {
+        var out = event.outputBuffer, frames = out.length;
+        var left = out.getChannelData(0), right = out.getChannelData(1);
+        var pointer = Module['_varnock_web_audio_pull'](frames);
+        if (!pointer) {
+          left.fill(0);
+          right.fill(0);
+          return;
+        }
+        var base = pointer >> 2;
+        for (var i = 0; i < frames; i++) {
+          left[i] = HEAPF32[base + 2 * i];
+          right[i] = HEAPF32[base + 2 * i + 1];
+        }
+      };
+      node.connect(audio.context.destination);
+      audio.node = node;
+    }
+    if (audio.context.state != 'running') audio.context.resume().catch(function() {});
+  }
+  function onVisible() {
+    if (!document.hidden && audio.context) audio.context.resume().catch(function() {});
+  }
+  ['pointerdown', 'pointerup', 'touchend', 'keydown', 'click'].forEach(function(type) {
+    window.addEventListener(type, start, true);
+    audio.listeners.push([window, type, start]);
+  });
+  document.addEventListener('visibilitychange', onVisible);
+  audio.listeners.push([document, 'visibilitychange', onVisible]);
+  return 1;
+});
+
+EM_JS(int, JsAudioRunning, (), {
+  var audio = Module['varnockAudio'];
+  return audio && audio.context && audio.context.state == 'running' ? 1 : 0;
+});
+
+EM_JS(void, JsAudioClose, (), {
+  var audio = Module['varnockAudio'];
+  if (!audio) return;
+  audio.listeners.forEach(function(l) { l[0].removeEventListener(l[1], l[2], true); });
+  if (audio.node) audio.node.disconnect();
+  if (audio.context) audio.context.close().catch(function() {});
+  Module['varnockAudio'] = null;
+});
+
+int SDL_InitSubSystem(Uint32) { return 0; }
+void SDL_QuitSubSystem(Uint32) {}
+const char* SDL_GetError() { return lastError; }
+
+void SDL_Log(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fputc('\n', stderr);
+}
+
+SDL_AudioDeviceID SDL_OpenAudioDevice(const char*, int, const SDL_AudioSpec* desired,
+                                      SDL_AudioSpec* obtained, int) {
+  if (output.open || !desired || desired->format != AUDIO_F32SYS ||
+      desired->channels != kOutputChannels || !desired->callback) {
+    lastError = "unsupported audio format";
+    return 0;
+  }
+  if (!JsAudioOpen(kOutputRate)) {
+    lastError = "this browser has no Web Audio";
+    return 0;
+  }
+  output = Output{};
+  output.open = true;
+  output.callback = desired->callback;
+  output.userdata = desired->userdata;
+  output.lastFeed = emscripten_get_now();
+  if (obtained) {
+    *obtained = *desired;
+    obtained->freq = kOutputRate;
+    obtained->samples = 2048;
+  }
+  return kDevice;
+}
+
+void SDL_PauseAudioDevice(SDL_AudioDeviceID device, int pauseOn) {
+  if (device == kDevice && output.open) output.playing = pauseOn == 0;
+}
+
+// The page's output never goes away on its own: a suspended context is
+// resumed at the next gesture.
+SDL_AudioStatus SDL_GetAudioDeviceStatus(SDL_AudioDeviceID device) {
+  if (device != kDevice || !output.open) return SDL_AUDIO_STOPPED;
+  return output.playing ? SDL_AUDIO_PLAYING : SDL_AUDIO_PAUSED;
+}
+
+void SDL_CloseAudioDevice(SDL_AudioDeviceID device) {
+  if (device != kDevice || !output.open) return;
+  JsAudioClose();
+  output = Output{};
+}
+
+SDL_AudioStream* SDL_NewAudioStream(SDL_AudioFormat sourceFormat, Uint8 sourceChannels, int sourceRate,
+                                    SDL_AudioFormat targetFormat, Uint8 targetChannels, int targetRate) {
+  if (sourceFormat != AUDIO_F32SYS || targetFormat != AUDIO_F32SYS || sourceChannels == 0 ||
+      targetChannels == 0 || sourceRate <= 0 || targetRate <= 0) {
+    lastError = "unsupported stream";
+    return nullptr;
+  }
+  auto* stream = new SDL_AudioStream;
+  stream->sourceChannels = sourceChannels;
+  stream->targetChannels = targetChannels;
+  stream->sourceRate = sourceRate;
+  stream->targetRate = targetRate;
+  return stream;
+}
+
+int SDL_AudioStreamPut(SDL_AudioStream* stream, const void* data, int length) {
+  if (!stream || !data || length < 0) return -1;
+  const int in = stream->sourceChannels;
+  const int out = stream->targetChannels;
+  const size_t count = size_t(length) / (sizeof(float) * size_t(in));
+  const auto* source = static_cast<const float*>(data);
+  // Drop what is used up before growing.
+  if (stream->first > 4096) {
+    stream->frames.erase(stream->frames.begin(), stream->frames.begin() + ptrdiff_t(stream->first * size_t(out)));
+    stream->first = 0;
+  }
+  size_t at = stream->frames.size();
+  stream->frames.resize(at + count * size_t(out));
+  float* target = stream->frames.data() + at;
+  for (size_t f = 0; f < count; ++f, source += in, target += out) {
+    if (in == out) {
+      std::memcpy(target, source, sizeof(float) * size_t(in));
+    } else if (in == 1) {
+      std::fill(target, target + out, source[0]);
+    } else if (out == 1) {
+      float sum = 0;
+      for (int c = 0; c < in; ++c) sum += source[c];
+      target[0] = sum / float(in);
+    } else {
+      for (int c = 0; c < out; ++c) target[c] = c < in ? source[c] : 0.0f;
+    }
+  }
+  return 0;
+}
+
+int SDL_AudioStreamAvailable(SDL_AudioStream* stream) {
+  if (!stream) return 0;
+  return FramesReady(*stream) * stream->targetChannels * int(sizeof(float));
+}
+
+int SDL_AudioStreamGet(SDL_AudioStream* stream, void* data, int length) {
+  if (!stream || !data || length < 0) return -1;
+  const int channels = stream->targetChannels;
+  int count = std::min(FramesReady(*stream), length / (channels * int(sizeof(float))));
+  auto* target = static_cast<float*>(data);
+  const float* held = stream->frames.data() + stream->first * size_t(channels);
+  if (stream->sourceRate == stream->targetRate) {
+    std::memcpy(target, held + size_t(stream->position) * size_t(channels),
+                sizeof(float) * size_t(count) * size_t(channels));
+    stream->position += count;
+  } else {
+    const double step = double(stream->sourceRate) / stream->targetRate;
+    for (int f = 0; f < count; ++f) {
+      size_t index = size_t(stream->position);
+      float fraction = float(stream->position - double(index));
+      const float* a = held + index * size_t(channels);
+      const float* b = a + channels;
+      for (int c = 0; c < channels; ++c) target[f * channels + c] = a[c] + (b[c] - a[c]) * fraction;
+      stream->position += step;
+    }
+  }
+  size_t used = size_t(stream->position);
+  stream->first += used;
+  stream->position -= double(used);
+  return count * channels * int(sizeof(float));
+}
+
+void SDL_FreeAudioStream(SDL_AudioStream* stream) { delete stream; }
+
+namespace kit::web {
+
+// Before the page's audio runs (no gesture yet, or suspended), the mixer is
+// pulled by the clock and what it makes is dropped.
+void AudioFrame() {
+  if (!output.open) return;
+  double now = emscripten_get_now();
+  double elapsed = std::min(now - output.lastFeed, 1000.0);
+  output.lastFeed = now;
+  if (JsAudioRunning() || !output.playing) {
+    output.owedFrames = 0;
+    return;
+  }
+  output.owedFrames += elapsed * kOutputRate / 1000.0;
+  int frames = int(output.owedFrames);
+  output.owedFrames -= frames;
+  output.pulled.resize(size_t(2048) * kOutputChannels);
+  while (frames > 0) {
+    int block = std::min(frames, 2048);
+    output.callback(output.userdata, reinterpret_cast<Uint8*>(output.pulled.data()),
+                    block * kOutputChannels * int(sizeof(float)));
+    frames -= block;
+  }
+}
+
+}  // namespace kit::web
+
+// The page's audio output asks for frames of interleaved stereo.
+extern "C" EMSCRIPTEN_KEEPALIVE float* varnock_web_audio_pull(int frames) {
+  if (!output.open || !output.playing || frames <= 0) return nullptr;
+  output.pulled.resize(size_t(frames) * kOutputChannels);
+  output.callback(output.userdata, reinterpret_cast<Uint8*>(output.pulled.data()),
+                  frames * kOutputChannels * int(sizeof(float)));
+  return output.pulled.data();
+}

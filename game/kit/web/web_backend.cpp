@@ -1,0 +1,389 @@
+// The web back end: the page's <canvas id="screen"> instead of a window, DOM
+// keyboard and pointer events as the kit's input, message boxes shown by the
+// page, and presents paced by the browser's animation frames.
+//
+// The game's loops block as on the desktop; ASYNCIFY unwinds them at every
+// wait (the next animation frame, Sleep, a message box) so the browser keeps
+// running. There are no threads on the web: the background loads run here,
+// a few each frame, which keeps the loading bar moving.
+//
+// Only what changed since the last present is converted and put into the
+// canvas: the kit's damaged rectangles, or the rows that differ when the kit
+// is not sure. The canvas holds the 1200 x 800 back buffer itself; the
+// page scales it with CSS, so pointer positions are mapped back through the
+// canvas's bounding rectangle.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <bitset>
+#include <cstring>
+#include <vector>
+
+#include "kit/kit.h"
+#include "kit/kit_core.h"
+#include "kit/web/web.h"
+
+namespace kit::web {
+namespace {
+
+constexpr double kFrameInterval = 1000.0 / 60.0;
+// The share of a frame the background loads may take; at least one load
+// runs each frame, however long it takes.
+constexpr double kLoadBudgetMs = 10.0;
+
+enum EventType { kKeyDown = 1, kKeyUp, kPointerMove, kButtonDown, kButtonUp, kFocusLost };
+
+struct Backend {
+  bool open = false;
+  std::vector<uint32_t> shadow;   // the frame as last put, in the canvas's RGBA byte order
+  bool fullRedraw = true;
+  bool loadedSignalled = false;
+  double nextPresent = 0;
+  // A press and its release within one pump would never be seen by a game
+  // that polls once a frame: such a release waits for the next pump.
+  int pressedButtons = 0;
+  int deferredButtons = 0;
+  std::bitset<256> pressedKeys;
+  std::bitset<256> deferredKeys;
+};
+
+Backend backend;
+
+}  // namespace
+}  // namespace kit::web
+
+// The page side. Module.varnockWeb holds the canvas, its 2D context, one
+// ImageData of the whole back buffer and the queue of input events, which
+// the game takes at its next pump.
+EM_JS(int, JsOpen, (), {
+  var canvas = document.getElementById('screen') || Module['canvas'];
+  if (!canvas || !canvas.getContext) return 0;
+  var context = canvas.getContext('2d', {alpha: false});
+  if (!context) return 0;
+  canvas.width = 1200;
+  canvas.height = 800;
+  var web = Module['varnockWeb'] = {
+    canvas: canvas, context: context, image: context.createImageData(1200, 800),
+    events: [], keys: {}, listeners: [], pointerId: null
+  };
+  // Set-1 scan codes by key position; extended keys have 0x80 added.
+  var codes = {
+    Escape: 1, Digit1: 2, Digit2: 3, Digit3: 4, Digit4: 5, Digit5: 6, Digit6: 7, Digit7: 8,
+    Digit8: 9, Digit9: 10, Digit0: 11, Minus: 12, Equal: 13, Backspace: 14, Tab: 15,
+    KeyQ: 16, KeyW: 17, KeyE: 18, KeyR: 19, KeyT: 20, KeyY: 21, KeyU: 22, KeyI: 23, KeyO: 24,
+    KeyP: 25, BracketLeft: 26, BracketRight: 27, Enter: 28, ControlLeft: 29, KeyA: 30,
+    KeyS: 31, KeyD: 32, KeyF: 33, KeyG: 34, KeyH: 35, KeyJ: 36, KeyK: 37, KeyL: 38,
+    Semicolon: 39, Quote: 40, Backquote: 41, ShiftLeft: 42, Backslash: 43, KeyZ: 44, KeyX: 45,
+    KeyC: 46, KeyV: 47, KeyB: 48, KeyN: 49, KeyM: 50, Comma: 51, Period: 52, Slash: 53,
+    ShiftRight: 54, NumpadMultiply: 55, AltLeft: 56, Space: 57, CapsLock: 58, F1: 59, F2: 60,
+    F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68, NumLock: 69,
+    ScrollLock: 70, Numpad7: 71, Numpad8: 72, Numpad9: 73, NumpadSubtract: 74, Numpad4: 75,
+    Numpad5: 76, Numpad6: 77, NumpadAdd: 78, Numpad1: 79, Numpad2: 80, Numpad3: 81,
+    Numpad0: 82, NumpadDecimal: 83, IntlBackslash: 86, F11: 87, F12: 88, KanaMode: 0x70,
+    IntlRo: 0x73, Convert: 0x79, NonConvert: 0x7B, IntlYen: 0x7D, NumpadEqual: 0x8D,
+    NumpadEnter: 0x9C, ControlRight: 0x9D, NumpadDivide: 0xB5, PrintScreen: 0xB7,
+    AltRight: 0xB8, Pause: 0xC5, Home: 0xC7, ArrowUp: 0xC8, PageUp: 0xC9, ArrowLeft: 0xCB,
+    ArrowRight: 0xCD, End: 0xCF, ArrowDown: 0xD0, PageDown: 0xD1, Insert: 0xD2, Delete: 0xD3,
+    MetaLeft: 0xDB, MetaRight: 0xDC, ContextMenu: 0xDD
+  };
+  // Letters go by the key that types them, as the desktop's do: the scan
+  // code of that letter's key on the US layout.
+  var letters = [30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24, 25, 16, 19, 31,
+                 20, 22, 47, 17, 45, 21, 44];
+  function scanOf(event) {
+    var key = event.key || "";
+    if (key.length == 1) {
+      var letter = key.toUpperCase().charCodeAt(0) - 65;
+      if (letter >= 0 && letter < 26) return letters[letter];
+    }
+    return codes[event.code] || 0;
+  }
+  function listen(target, type, handler, options) {
+    target.addEventListener(type, handler, options);
+    web.listeners.push([target, type, handler, options]);
+  }
+  function onKey(event) {
+    var down = event.type == 'keydown';
+    // The release belongs to the key its press was: the letter it typed may
+    // differ by then (a modifier let go in between).
+    var scan = down ? scanOf(event) : (web.keys[event.code] || scanOf(event));
+    if (!scan) return;
+    if (down) web.keys[event.code] = scan; else delete web.keys[event.code];
+    // The browser's own shortcuts (with a modifier, or the function keys)
+    // stay the browser's; every other key is the game's.
+    var browsers = event.ctrlKey || event.metaKey || event.altKey ||
+                   (scan >= 59 && scan <= 68) || scan == 87 || scan == 88;
+    if (!browsers) event.preventDefault();
+    if (!event.repeat) web.events.push([down ? 1 : 2, scan, 0, 0]);
+  }
+  // Back-buffer pixels through the canvas's place on the page, rounded
+  // towards minus infinity; outside the picture they fall outside 0..1199
+  // and 0..799.
+  function where(event) {
+    var box = web.canvas.getBoundingClientRect();
+    var width = box.width || 1, height = box.height || 1;
+    return [Math.floor((event.clientX - box.left) * 1200 / width),
+            Math.floor((event.clientY - box.top) * 800 / height)];
+  }
+  // Mouse buttons keep their own bits (1 left, 2 right, 4 middle); a finger
+  // or a pen is the left button.
+  function bitOf(event) {
+    if (event.pointerType != 'mouse') return 1;
+    return event.button == 0 ? 1 : event.button == 2 ? 2 : event.button == 1 ? 4 : 0;
+  }
+  function onPointer(event) {
+    if (!event.isPrimary) return;
+    var at = where(event);
+    if (event.type == 'pointermove') {
+      web.events.push([3, at[0], at[1], 0]);
+      return;
+    }
+    var bit = bitOf(event);
+    if (event.type == 'pointerdown') {
+      if (event.target !== web.canvas) return;
+      event.preventDefault();
+      try { web.canvas.setPointerCapture(event.pointerId); } catch (e) {}
+      if (bit) web.events.push([4, bit, at[0], at[1]]);
+    } else {
+      if (bit || event.type == 'pointercancel') web.events.push([5, bit || 7, at[0], at[1]]);
+    }
+  }
+  function onBlur() { web.keys = {}; web.events.push([6, 0, 0, 0]); }
+  listen(window, 'keydown', onKey, true);
+  listen(window, 'keyup', onKey, true);
+  listen(canvas, 'pointerdown', onPointer, false);
+  listen(window, 'pointermove', onPointer, true);
+  listen(window, 'pointerup', onPointer, true);
+  listen(window, 'pointercancel', onPointer, true);
+  listen(window, 'blur', onBlur, false);
+  listen(canvas, 'contextmenu', function(event) { event.preventDefault(); }, false);
+  return 1;
+});
+
+EM_JS(void, JsClose, (), {
+  var web = Module['varnockWeb'];
+  if (!web) return;
+  web.listeners.forEach(function(l) { l[0].removeEventListener(l[1], l[2], l[3]); });
+  web.listeners = [];
+  web.events = [];
+});
+
+// Takes the next input event into out[4]; 0 when there is none.
+EM_JS(int, JsNextEvent, (int* out), {
+  var web = Module['varnockWeb'];
+  if (!web || web.events.length == 0) return 0;
+  var event = web.events.shift();
+  for (var i = 0; i < 4; i++) HEAP32[(out >> 2) + i] = event[i];
+  return 1;
+});
+
+// Rows [first, last) of the RGBA frame at pixels into the canvas's image,
+// and the rectangle x, y, w, h of it onto the canvas.
+EM_JS(void, JsPutRect, (const uint32_t* pixels, int x, int y, int w, int h), {
+  var web = Module['varnockWeb'];
+  var rowBytes = 1200 * 4;
+  web.image.data.set(HEAPU8.subarray(pixels + y * rowBytes, pixels + (y + h) * rowBytes), y * rowBytes);
+  web.context.putImageData(web.image, 0, 0, x, y, w, h);
+});
+
+// Waits for the browser's next animation frame until the time is due (an
+// animation frame comes 60 or more times a second while the page is shown;
+// a hidden page gets timers, which the browser slows down).
+EM_ASYNC_JS(void, JsWaitUntil, (double due), {
+  for (;;) {
+    await new Promise(function(resolve) {
+      if (document.hidden) {
+        setTimeout(resolve, Math.max(0, due - performance.now()));
+      } else {
+        requestAnimationFrame(resolve);
+      }
+    });
+    if (performance.now() >= due - 2) return;
+  }
+});
+
+EM_ASYNC_JS(void, JsMessageBox, (const char* caption, const char* text), {
+  var title = UTF8ToString(caption), message = UTF8ToString(text);
+  if (typeof Module['varnockMessageBox'] == 'function') {
+    try {
+      await Module['varnockMessageBox'](title, message);
+      return;
+    } catch (e) {
+      console.error(e);
+    }
+  }
+  alert(title + '\n\n' + message);
+});
+
+EM_JS(void, JsLoaded, (), {
+  if (typeof Module['varnockLoaded'] == 'function') Module['varnockLoaded']();
+});
+
+namespace kit::web {
+namespace {
+
+// 0xAARRGGBB as the canvas's R, G, B, A bytes, opaque.
+inline uint32_t CanvasPixel(uint32_t argb) {
+  return 0xFF000000u | (argb & 0x0000FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
+}
+
+// Converts and puts the rows that differ from the last frame put.
+void PutChangedRows(const uint32_t* pixels) {
+  int first = kScreenHeight;
+  int last = 0;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint32_t* from = pixels + size_t(y) * kScreenWidth;
+    uint32_t* to = backend.shadow.data() + size_t(y) * kScreenWidth;
+    bool changed = backend.fullRedraw;
+    for (int x = 0; x < kScreenWidth; ++x) {
+      uint32_t pixel = CanvasPixel(from[x]);
+      if (pixel != to[x]) {
+        to[x] = pixel;
+        changed = true;
+      }
+    }
+    if (changed) {
+      first = std::min(first, y);
+      last = y + 1;
+    }
+  }
+  backend.fullRedraw = false;
+  if (first < last) JsPutRect(backend.shadow.data(), 0, first, kScreenWidth, last - first);
+}
+
+// Converts and puts only the rectangles the kit says changed.
+void PutDamage(const uint32_t* pixels, const FrameDamage& damage) {
+  for (const DamageRect& rect : damage.rects) {
+    for (int y = rect.y; y < rect.y + rect.h; ++y) {
+      const uint32_t* from = pixels + size_t(y) * kScreenWidth + rect.x;
+      uint32_t* to = backend.shadow.data() + size_t(y) * kScreenWidth + rect.x;
+      for (int x = 0; x < rect.w; ++x) to[x] = CanvasPixel(from[x]);
+    }
+    JsPutRect(backend.shadow.data(), rect.x, rect.y, rect.w, rect.h);
+  }
+}
+
+void RunLoadsForAFrame() {
+  double start = emscripten_get_now();
+  while (RunOneLoadJob()) {
+    if (emscripten_get_now() - start >= kLoadBudgetMs) break;
+  }
+}
+
+void HandleKey(int code, bool down) {
+  if (code <= 0 || code >= 256) return;
+  if (down) {
+    backend.pressedKeys.set(code);
+    backend.deferredKeys.reset(code);
+    InputSetKey(code, true);
+  } else if (backend.pressedKeys.test(code)) {
+    backend.deferredKeys.set(code);
+  } else {
+    InputSetKey(code, false);
+  }
+}
+
+void HandleEvent(const int event[4]) {
+  switch (event[0]) {
+    case kKeyDown:
+    case kKeyUp:
+      HandleKey(event[1], event[0] == kKeyDown);
+      break;
+    case kPointerMove:
+      InputSetMouse(event[1], event[2]);
+      break;
+    case kButtonDown:
+      InputSetMouse(event[2], event[3]);
+      backend.pressedButtons |= event[1];
+      backend.deferredButtons &= ~event[1];
+      InputSetButtons(InputPhysicalButtons() | event[1]);
+      break;
+    case kButtonUp:
+      InputSetMouse(event[2], event[3]);
+      {
+        // Buttons pressed since the last pump are released at the next one.
+        int deferred = event[1] & backend.pressedButtons;
+        backend.deferredButtons |= deferred;
+        InputSetButtons(InputPhysicalButtons() & ~(event[1] & ~deferred));
+      }
+      break;
+    case kFocusLost:
+      // Key releases now go elsewhere: forget the held keys.
+      for (int code = 1; code < 256; ++code) InputSetKey(code, false);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+bool Init(const Settings&) {
+  backend = Backend{};
+  if (!JsOpen()) return false;
+  backend.shadow.assign(size_t(kScreenWidth) * kScreenHeight, 0);
+  backend.open = true;
+  backend.nextPresent = emscripten_get_now();
+  return true;
+}
+
+void End() {
+  if (backend.open) JsClose();
+  backend = Backend{};
+  SyncPlayerFolder();
+}
+
+int Present(const uint32_t* pixels, const FrameDamage& damage) {
+  if (!backend.open) return -1;
+  if (damage.full || backend.fullRedraw) {
+    PutChangedRows(pixels);
+  } else {
+    PutDamage(pixels, damage);
+  }
+  if (!backend.loadedSignalled) {
+    backend.loadedSignalled = true;
+    JsLoaded();
+  }
+  RunLoadsForAFrame();
+  AudioFrame();
+  WatchPlayerFiles();
+  double now = emscripten_get_now();
+  JsWaitUntil(backend.nextPresent);
+  backend.nextPresent += kFrameInterval;
+  // More than a frame late (a slow frame, a hidden page): count anew rather
+  // than rushing to catch up.
+  if (backend.nextPresent < now) backend.nextPresent = now + kFrameInterval;
+  return 0;
+}
+
+int Pump() {
+  if (!backend.open) return -1;
+  // Releases held back from the last pump take effect now.
+  if (backend.deferredButtons) InputSetButtons(InputPhysicalButtons() & ~backend.deferredButtons);
+  for (int code = 1; code < 256 && backend.deferredKeys.any(); ++code) {
+    if (backend.deferredKeys.test(code)) InputSetKey(code, false);
+  }
+  backend.pressedButtons = backend.deferredButtons = 0;
+  backend.pressedKeys.reset();
+  backend.deferredKeys.reset();
+  int event[4];
+  while (JsNextEvent(event)) HandleEvent(event);
+  return 0;
+}
+
+void* Window() { return backend.open ? &backend : nullptr; }
+
+void ShowMessageBox(const char* caption, const char* text) { JsMessageBox(caption, text); }
+
+// Letters are always reported at their US positions (the page maps each
+// letter typed to that key), so the table's answer is the one that holds.
+int LetterScanCode(uint32_t virtualKey) { return ScanCodeFromVirtualKey(virtualKey); }
+
+void Key(int scanCode, bool down) { HandleKey(scanCode, down); }
+
+}  // namespace kit::web
+
+// The page's on-screen buttons: the same as the physical key.
+extern "C" EMSCRIPTEN_KEEPALIVE void varnock_web_key(int scanCode, int down) {
+  kit::web::Key(scanCode, down != 0);
+}
