@@ -44,7 +44,7 @@ function(varnock_web_site target)
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
     -sFORCE_FILESYSTEM=1 -lidbfs.js
     "-sEXPORTED_FUNCTIONS=${exports}"
-    "-sEXPORTED_RUNTIME_METHODS=FS,ccall,cwrap"
+    "-sEXPORTED_RUNTIME_METHODS=FS,ENV,ccall,cwrap"
     "SHELL:--pre-js ${web_dir}/pre.js"
     # The game finds its pictures and sounds in its folder, as on the desktop.
     "SHELL:--preload-file ${assets}/img@/varnock/img"
