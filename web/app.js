@@ -148,16 +148,6 @@
     });
   }
   $('message-ok').addEventListener('click', answerBox);
-  // The game waits on the box: its keys must not reach the game meanwhile.
-  for (const type of ['keydown', 'keyup']) {
-    $('message').addEventListener(type, (event) => {
-      event.stopPropagation();
-      if (type === 'keydown' && event.key === 'Escape') {
-        event.preventDefault();
-        answerBox();
-      }
-    });
-  }
 
   // ---- Touch buttons: the same keys as Z, X and Escape ----
 
@@ -195,19 +185,6 @@
     for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
       button.addEventListener(type, (event) => lift(button, 'pointer' + event.pointerId));
     }
-    // From the keyboard too, held as long as Enter or Space is.
-    button.addEventListener('keydown', (event) => {
-      if (event.key !== 'Enter' && event.key !== ' ') return;
-      event.preventDefault();
-      event.stopPropagation();
-      if (!event.repeat) press(button, 'key');
-    });
-    button.addEventListener('keyup', (event) => {
-      if (event.key !== 'Enter' && event.key !== ' ') return;
-      event.preventDefault();
-      event.stopPropagation();
-      lift(button, 'key');
-    });
     button.addEventListener('blur', () => lift(button, 'key'));
     button.addEventListener('contextmenu', (event) => event.preventDefault());
   }
@@ -286,15 +263,31 @@
   volume.panel.addEventListener('pointerdown', (event) => {
     if (event.target === volume.panel) closeVolume();
   });
-  // Keys typed in the panel are the panel's: Escape here must not end the game.
+  // Keys typed into the page's own controls are theirs, not the game's: this
+  // listener is the window's first and keeps them from the game's (Escape in
+  // the panel closes the panel, it does not end the game).
   for (const type of ['keydown', 'keyup']) {
-    volume.panel.addEventListener(type, (event) => {
-      event.stopPropagation();
-      if (type === 'keydown' && event.key === 'Escape') {
+    window.addEventListener(type, (event) => {
+      const target = event.target instanceof Element ? event.target : null;
+      const control = target && target.closest('#volume, #message, #pad, #bar, #ended, #problem');
+      if (!control) return;
+      event.stopImmediatePropagation();
+      const escape = type === 'keydown' && event.key === 'Escape';
+      if (control.id === 'volume' && escape) {
         event.preventDefault();
         closeVolume();
+      } else if (control.id === 'message' && escape) {
+        event.preventDefault();
+        answerBox();
+      } else if (control.id === 'pad' && (event.key === 'Enter' || event.key === ' ')) {
+        // A button held from the keyboard is held as long as the key is.
+        const button = target.closest('.key');
+        event.preventDefault();
+        if (!button) return;
+        if (type === 'keyup') lift(button, 'key');
+        else if (!event.repeat) press(button, 'key');
       }
-    });
+    }, true);
   }
 
   let toastTimer = 0;

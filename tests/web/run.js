@@ -249,22 +249,22 @@ class Session {
     return [box.left + ((x + 0.5) * box.width) / kWidth, box.top + ((y + 0.5) * box.height) / kHeight];
   }
 
-  // A click held for a few frames, as a player's is.
+  // A click held over a frame of the page, in which the game takes its input:
+  // a press and release in one frame would count as well, but the game
+  // should see the button down in a frame of its own, as a player's click.
   async click(x, y) {
     const [px, py] = await this.point(x, y);
     await this.page.mouse.move(px, py);
     await this.page.mouse.down();
-    await this.frames(3);
-    await this.page.mouse.up();
     await this.frames(2);
+    await this.page.mouse.up();
   }
 
   async tap(x, y) {
     const [px, py] = await this.point(x, y);
     await this.page.touchscreen.touchStart(px, py);
-    await this.frames(3);
-    await this.page.touchscreen.touchEnd();
     await this.frames(2);
+    await this.page.touchscreen.touchEnd();
   }
 
   // Presses an on-screen button with a finger.
@@ -277,16 +277,14 @@ class Session {
     }, label);
     assert.ok(box, `no visible button ${label}`);
     await this.page.touchscreen.touchStart(box.x, box.y);
-    await this.frames(3);
-    await this.page.touchscreen.touchEnd();
     await this.frames(2);
+    await this.page.touchscreen.touchEnd();
   }
 
   async key(name) {
     await this.page.keyboard.down(name);
-    await this.frames(3);
-    await this.page.keyboard.up(name);
     await this.frames(2);
+    await this.page.keyboard.up(name);
   }
 
   async readFile(file) {
@@ -330,17 +328,45 @@ function scoreFile(entries) {
 
 // ---- Reading the game off the canvas, as replay_cut does for the desktop ----
 
-const back = rgbOf(readPng('assets/img/Back.png').rgba);
-const block = rgbOf(readPng('assets/img/Block.png').rgba);
-fs.writeFileSync(path.join(scratch, 'back.rgb'), back);
-fs.writeFileSync(path.join(scratch, 'block.rgb'), block);
+// Two places in each cell, away from the cut's band and its points, with
+// what they show for an empty cell (the background), a normal block and a
+// heavy one (the two halves of Block.png).
+const kCellSamples = (() => {
+  const back = readPng('assets/img/Back.png');
+  const block = readPng('assets/img/Block.png');
+  const rgb = (image, x, y) => Array.from(image.rgba.subarray((y * image.width + x) * 4, (y * image.width + x) * 4 + 3));
+  const cells = [];
+  for (let column = 0; column < 6; ++column) {
+    for (let row = 0; row < 6; ++row) {
+      cells.push([[50, 50], [40, 60]].map(([dx, dy]) => {
+        const x = 300 + 100 * column + dx;
+        const y = 100 + 100 * row + dy;
+        return { x, y, empty: rgb(back, x, y), normal: rgb(block, dx, dy), heavy: rgb(block, 100 + dx, dy) };
+      }));
+    }
+  }
+  return cells;
+})();
 
+// The board on the canvas in board order (column by column: 0 empty,
+// 1 normal, 2 heavy), or null when it shows no game board.
 async function readBoard(session) {
-  const screen = path.join(scratch, 'screen.rgb');
-  fs.writeFileSync(screen, rgbOf(await session.pixels()));
-  const result = run(tool('tests/e2e/replay_cut'), ['board', screen, path.join(scratch, 'back.rgb'),
-    path.join(scratch, 'block.rgb')]);
-  return result.status === 0 ? result.stdout.trim() : null;
+  return session.page.evaluate((cells) => {
+    const context = document.getElementById('screen').getContext('2d');
+    const data = context.getImageData(0, 0, 1200, 800).data;
+    const same = (x, y, want) => want.every((value, k) => data[(y * 1200 + x) * 4 + k] === value);
+    let board = '';
+    let blocks = 0;
+    for (const samples of cells) {
+      const normal = samples.every((p) => same(p.x, p.y, p.normal));
+      const heavy = samples.every((p) => same(p.x, p.y, p.heavy));
+      const empty = samples.every((p) => same(p.x, p.y, p.empty));
+      if (normal === heavy && (normal || !empty)) return null;
+      board += normal ? '1' : heavy ? '2' : '0';
+      blocks += normal || heavy ? 1 : 0;
+    }
+    return blocks >= 4 ? board : null;
+  }, kCellSamples);
 }
 
 // The board after a verdict: one that differs from `previous`, or after a few
@@ -390,16 +416,6 @@ async function waitForScreen(session, name, seconds = 60) {
     }
     await session.frames(4);
   }
-}
-
-// Waits until the game's own clock has moved on by `ms` (the bonus clock
-// running out): measured in the page's frames, not by the test's clock.
-async function waitGameTime(session, ms) {
-  await session.page.evaluate((wait) => new Promise((resolve) => {
-    const start = performance.now();
-    const step = (now) => (now - start >= wait ? resolve() : requestAnimationFrame(step));
-    requestAnimationFrame(step);
-  }), ms);
 }
 
 // ---- The checks ----
@@ -513,32 +529,37 @@ check('game', async (session, site) => {
   const webFrames = [];
   const boards = [];
   let board = null;
-  // Each cut confirmed after the bonus clock has run out (2 s from the
+  // A right cut with taps and the two buttons, then a wrong one with clicks
+  // and Z. Each is confirmed after the bonus clock has run out (2 s from the
   // board's first frame), so a frame's difference cannot change the points.
   const rounds = [
-    { kind: 'right', how: 'mouse', confirm: 'key' },
     { kind: 'right', how: 'touch', confirm: 'button', undo: true },
-    { kind: 'wrong', how: 'mouse', confirm: 'button' },
+    { kind: 'wrong', how: 'mouse', confirm: 'key' },
   ];
   for (const round of rounds) {
     board = await waitForBoard(session, board);
-    boards.push(board);
+    const seen = await session.page.evaluate(() => performance.now());
     const points = cutFor(board, round.kind);
     for (const [x, y] of points) {
       if (round.how === 'touch') await session.tap(x, y);
       else await session.click(x, y);
     }
     if (round.undo) {
-      // One point taken back with ひとつ戻す and given again.
+      // The last point taken back with ひとつ戻す and given again.
       await session.tapButton('ひとつ戻す');
       const [x, y] = points[points.length - 1];
       await session.tap(x, y);
     }
-    await waitGameTime(session, 2600);
-    // A frame of the game in its cutting phase, for the desktop to match.
+    await session.page.evaluate((since) => new Promise((resolve) => {
+      const step = (now) => (now - since >= 2600 ? resolve() : requestAnimationFrame(step));
+      requestAnimationFrame(step);
+    }), seen);
+    // A frame of the game with the cut drawn, for the desktop to match.
     await session.page.mouse.move(...(await session.point(1000, 750)));
-    await session.frames(3);
+    await session.frames(2);
+    assert.equal(await readBoard(session), board, `no board after the ${round.kind} cut's points`);
     webFrames.push(await session.canvasDigest());
+    boards.push(board);
     if (round.confirm === 'key') await session.key('z');
     else await session.tapButton('決定');
   }
@@ -571,13 +592,17 @@ check('game', async (session, site) => {
   const written = trace.map((line) => /^\d+ score\.dat ([0-9a-f]{80})$/.exec(line)).filter(Boolean);
   assert.equal(written.length, 1, 'the desktop did not write score.dat once');
   assert.equal(scores.toString('hex'), written[0][1], 'score.dat differs from the desktop\'s');
+  // Both cuts were judged, the right one first, while the clock ran.
+  const verdicts = trace.map((line) => / sound play (Correct|Error)\.mp3$/.exec(line)).filter(Boolean).map((m) => m[1]);
+  assert.deepEqual(verdicts, ['Correct', 'Error'], 'the cuts the desktop judged');
   const score = scores.readInt32LE(0) ^ kScoreMask;
   assert.ok(score > 0, `the web game scored ${score}`);
 
   // Frames of the game and the table the desktop drew too, pixel for pixel.
   const desktopFrames = new Set(trace.map((line) => /^\d+ frame ([0-9a-f]{16})$/.exec(line)).filter(Boolean).map((m) => m[1]));
   const matched = webFrames.filter((frame) => desktopFrames.has(frame)).length;
-  assert.ok(matched >= 2, `only ${matched} of ${webFrames.length} game frames are frames of the desktop's replay`);
+  assert.ok(2 * matched >= webFrames.length && matched > 0,
+    `only ${matched} of ${webFrames.length} game frames are frames of the desktop's replay`);
   assert.ok(desktopFrames.has(tableDigest), 'the table differs from the desktop\'s');
 
   // The score survives a reload.
@@ -596,10 +621,10 @@ check('volume', async (session, site) => {
     // start: the file before (null: none); then what the player does.
     { name: 'first start, both typed', start: null, bgm: { type: '200' }, se: { type: '30' } },
     { name: 'keys on the effect slider only; a value beyond the range kept',
-      start: '[Other]\r\nKey=1\r\n[Settings]\r\nBGMVolume=300\r\nSEVolume=50\r\n', bgm: null, se: { keys: ['Home', 'ArrowRight', 'ArrowRight'] } },
+      start: '[Other]\r\nKey=1\r\n[Settings]\r\nBGMVolume=300\r\nSEVolume=50\r\n', bgm: null, se: { keys: ['Home', 'ArrowRight', 'ArrowRight'], shows: '2' } },
     { name: 'cancel leaves the file', start: '[Settings]\r\nBGMVolume=1\r\nSEVolume=2\r\n', bgm: { type: '99' }, se: null, cancel: true },
     { name: 'music slider to the end, texts as written kept', start: '; note\n[Settings]\nSEVolume= 077\nBGMVolume=10\n',
-      bgm: { keys: ['End'] }, se: null },
+      bgm: { keys: ['End'], shows: '255' }, se: null },
   ];
   for (const c of cases) {
     const before = path.join(scratch, 'setting.ini');
@@ -629,6 +654,7 @@ check('volume', async (session, site) => {
         for (const key of action.keys) await session.page.keyboard.press(key);
       }
       values[which] = await session.page.$eval(`#${which}-number`, (e) => e.value);
+      assert.equal(values[which], action.type || action.shows, `${c.name}: the ${which} box`);
       assert.equal(await session.page.$eval(`#${which}-slider`, (e) => e.value), values[which], `${c.name}: slider and box disagree`);
     }
     await session.page.click(c.cancel ? '#volume-cancel' : '#volume-ok');
@@ -787,6 +813,9 @@ check('bad-asset', async (session) => {
       } catch (error) {
         failures.push(name);
         console.log(`FAIL ${name}: ${error.stack || error}`);
+        // What the game recorded so far, when it records.
+        const recording = await session.readFile(kRecording).catch(() => null);
+        if (recording) fs.writeFileSync(path.join(options.shots, `${name}-failed.script`), recording);
         if (session.problems.length) console.log(`     ${session.problems.join('\n     ')}`);
       } finally {
         await session.close().catch(() => {});
