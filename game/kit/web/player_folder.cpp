@@ -17,10 +17,6 @@ namespace {
 
 constexpr const char* kPlayerFiles[] = {"score.dat", "setting.ini"};
 
-// Files made by the game are the player's to read and write; the runtime
-// would otherwise make them with no permissions at all.
-const int kUmaskSet = (umask(022), 0);
-
 struct Seen {
   bool exists = false;
   ino_t inode = 0;
@@ -70,7 +66,6 @@ EM_JS(void, JsFlush, (), {
 namespace kit::web {
 
 void WatchPlayerFiles() {
-  (void)kUmaskSet;
   for (int i = 0; i < 2; ++i) {
     Seen now = Look(kPlayerFiles[i]);
     if (watching && !Same(now, seen[i])) JsSave(kPlayerFiles[i]);
@@ -99,8 +94,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int varnock_web_read_volumes(int which) {
   return -1;
 }
 
+// Any value is written as given: the page checks the range of what the player
+// sets, and a value left alone comes back as it was read (beyond 255 too).
 extern "C" EMSCRIPTEN_KEEPALIVE int varnock_web_write_volumes(int bgm, int se) {
-  if (bgm < 0 || bgm > 255 || se < 0 || se > 255) return -1;
   std::string path = BuildSettingsPath();
   VolumeTexts kept;
   VolumeSettings old = ReadVolumeSettings(path, kept);

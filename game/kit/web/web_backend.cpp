@@ -13,6 +13,7 @@
 // page scales it with CSS, so pointer positions are mapped back through the
 // canvas's bounding rectangle.
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <bitset>
@@ -319,6 +320,9 @@ void HandleEvent(const int event[4]) {
 }  // namespace
 
 bool Init(const Settings&) {
+  // The runtime starts with a mask of 0777: files the game makes with the
+  // mask in mind (score.dat) would get no permissions at all.
+  umask(022);
   backend = Backend{};
   if (!JsOpen()) return false;
   backend.shadow.assign(size_t(kScreenWidth) * kScreenHeight, 0);
