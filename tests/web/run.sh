@@ -7,10 +7,11 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-site=${1:-$root/build-web/site}
-build=${2:-$root/build}
-shift $(($# < 2 ? $# : 2))
-[ "${1:-}" = "--" ] && shift
+site=$root/build-web/site
+build=$root/build
+if [ $# -gt 0 ] && [ "$1" != "--" ]; then site=$1; shift; fi
+if [ $# -gt 0 ] && [ "$1" != "--" ]; then build=$1; shift; fi
+if [ $# -gt 0 ] && [ "$1" = "--" ]; then shift; fi
 
 for program in node npm; do
   command -v "$program" >/dev/null || { echo "tests/web: $program is missing (tools/install-deps.sh --web)" >&2; exit 1; }
