@@ -7,6 +7,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+constexpr size_t kTemporaryDigits = 12;
+
+}  // namespace
 
 int OpenRegularFile(const char* path, int access) {
   int fd = open(path, access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -67,4 +76,36 @@ void RemoveUnlockedTemporaries(const std::string& folder,
     close(fd);
   }
   closedir(directory);
+}
+
+int CreateLockedTemporary(const std::string& folder, std::string_view prefix, std::string_view suffix,
+                          mode_t mode, std::string& path) {
+  std::random_device device;
+  std::mt19937_64 random(device() ^ (static_cast<uint64_t>(getpid()) << 32));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+    path = folder + "/" + std::string(prefix) + digits + std::string(suffix);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno != EEXIST) return -1;
+      continue;
+    }
+    // Another write's clean-up may have removed it before the lock was taken.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path)) return fd;
+    close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool IsTemporaryName(std::string_view name, std::string_view prefix, std::string_view suffix) {
+  if (name.size() != prefix.size() + kTemporaryDigits + suffix.size() || name.substr(0, prefix.size()) != prefix ||
+      name.substr(name.size() - suffix.size()) != suffix) {
+    return false;
+  }
+  for (char c : name.substr(prefix.size(), kTemporaryDigits)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
 }

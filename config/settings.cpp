@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <random>
 #include <string_view>
 #include <vector>
 
@@ -146,49 +145,13 @@ bool ResolveLinks(const std::string& path, std::string& resolved) {
 // Temporaries are ".setting.ini.<12 hex digits>.tmp" beside the target.
 constexpr std::string_view kTemporaryPrefix = ".setting.ini.";
 constexpr std::string_view kTemporarySuffix = ".tmp";
-constexpr size_t kTemporaryDigits = 12;
 
-// A new file next to the target, made with O_EXCL so nothing already there
-// (a planted link included) is ever followed or reused. It stays locked while
-// it is open: a locked temporary belongs to a write under way, an unlocked one
-// to a write that was killed. One that another write's clean-up removed
-// before it was locked is given up for a new one.
-int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
-  std::string directory = FolderOf(target);
-  std::random_device device;
-  std::mt19937_64 random(device() ^ (static_cast<uint64_t>(getpid()) << 32));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "%012llx",
-                  static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-    tempPath = directory + "/" + std::string(kTemporaryPrefix) + suffix + std::string(kTemporarySuffix);
-    int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno != EEXIST) return -1;
-      continue;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, tempPath)) return fd;
-    close(fd);
-  }
-  return -1;
-}
-
-bool IsTemporaryName(std::string_view name) {
-  if (name.size() != kTemporaryPrefix.size() + kTemporaryDigits + kTemporarySuffix.size() ||
-      name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix ||
-      name.substr(name.size() - kTemporarySuffix.size()) != kTemporarySuffix) {
-    return false;
-  }
-  for (char c : name.substr(kTemporaryPrefix.size(), kTemporaryDigits)) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
+bool IsSettingsTemporary(std::string_view name) { return IsTemporaryName(name, kTemporaryPrefix, kTemporarySuffix); }
 
 // Removes what killed writes left in the target's folder: our own
 // temporaries that no running write holds locked.
 void RemoveStaleTemporaries(const std::string& target) {
-  RemoveUnlockedTemporaries(FolderOf(target), IsTemporaryName);
+  RemoveUnlockedTemporaries(FolderOf(target), IsSettingsTemporary);
 }
 
 // The text an entry is written as: the kept text when it still reads as the
@@ -355,7 +318,7 @@ bool WriteVolumeSettings(const std::string& path, const VolumeSettings& settings
   std::string contents = BuildContents(old, settings, kept);
   RemoveStaleTemporaries(target);
   std::string tempPath;
-  int out = CreateTemporaryBeside(target, tempPath);
+  int out = CreateLockedTemporary(FolderOf(target), kTemporaryPrefix, kTemporarySuffix, 0666, tempPath);
   if (out < 0) return false;
   bool ok = true;
   if (exists) {

@@ -19,9 +19,19 @@
 // Xlib calls its I/O error handler when the X server goes away, on the thread
 // that used the connection (the game thread: presents, events, boxes), and
 // its default handler calls exit(), whose static destructors would run under
-// the loader threads. Ours writes one line and ends the process with _exit(0)
-// for the same reason as above. SDL loads Xlib itself, so the handler is set
-// through the library SDL has already loaded, if any.
+// the loader threads. Ours finishes the input recording, writes one line and
+// ends the process with _exit(0) for the same reason as above. A protocol
+// error (another program destroyed our window, say) would end the same way
+// under Xlib's default handler; ours writes one line and turns it into a quit
+// request, so the game leaves through its ordinary shutdown with its files
+// whole. SDL loads Xlib itself, so the handlers are set through the library
+// SDL has already loaded, if any, after SDL has set its own.
+//
+// A reader that goes away (a pipe on standard error or the recording) must
+// not kill the game with SIGPIPE: writes to it fail instead, as writes do.
+//
+// On the web there are no signals, no threads and no X server: nothing is
+// watched there.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -33,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -44,12 +55,21 @@ namespace {
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 
+std::atomic<int> quitSignal{0};
+std::atomic<bool> windowSystemFailed{false};
+std::atomic<bool> insideMessageBox{false};
+
+#ifndef __EMSCRIPTEN__
 constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
 constexpr uint32_t kWatchdogPollMs = 20;
 
-std::atomic<int> quitSignal{0};
-std::atomic<bool> insideMessageBox{false};
 int wakePipe[2] = {-1, -1};
+
+void Wake() {
+  char byte = 1;
+  ssize_t ignored = write(wakePipe[1], &byte, 1);
+  (void)ignored;
+}
 
 void OnQuitSignal(int signalNumber) {
   int savedErrno = errno;
@@ -58,9 +78,7 @@ void OnQuitSignal(int signalNumber) {
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
   }
-  char byte = 1;
-  ssize_t ignored = write(wakePipe[1], &byte, 1);
-  (void)ignored;
+  Wake();
   errno = savedErrno;
 }
 
@@ -104,9 +122,11 @@ void Watchdog() {
     ssize_t got = read(wakePipe[0], &byte, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return;
-    while (quitSignal.load() != 0) {
+    while (QuitRequested()) {
       if (insideMessageBox.load()) {
         EndChildren();
+        // The game thread is held in the box and touches no recording.
+        RecordStop(NowTick());
         _exit(0);
       }
       RealSleep(kWatchdogPollMs);
@@ -116,16 +136,52 @@ void Watchdog() {
 
 int OnDisplayLost(void*) {
   static const char kMessage[] = "ディスプレイとの接続が切れたため終了します。\n";
+  RecordStop(NowTick());
   ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
   (void)ignored;
   _exit(0);
 }
 
+// Xlib's XErrorEvent as its header lays it out; Xlib is SDL's, not linked here.
+struct XErrorEventView {
+  int type;
+  void* display;
+  unsigned long resourceId;
+  unsigned long serial;
+  unsigned char errorCode;
+  unsigned char requestCode;
+  unsigned char minorCode;
+};
+
+// The core protocol's error names, by code.
+const char* XErrorName(unsigned code) {
+  static const char* const kNames[] = {"Success",   "BadRequest", "BadValue",          "BadWindow",
+                                       "BadPixmap", "BadAtom",    "BadCursor",         "BadFont",
+                                       "BadMatch",  "BadDrawable", "BadAccess",        "BadAlloc",
+                                       "BadColor",  "BadGC",      "BadIDChoice",       "BadName",
+                                       "BadLength", "BadImplementation"};
+  return code < std::size(kNames) ? kNames[code] : "an extension's error";
+}
+
+// Called by Xlib on the game thread; it must not call Xlib itself.
+int OnXError(void*, XErrorEventView* event) {
+  if (!windowSystemFailed.exchange(true)) {
+    std::fprintf(stderr, "ウィンドウシステムがエラー（%s）を返したため終了します。\n",
+                 XErrorName(event ? event->errorCode : 0));
+    Wake();
+  }
+  return 0;
+}
+#endif
+
 }  // namespace
 
 void WatchQuitSignals() {
+#ifndef __EMSCRIPTEN__
   static std::once_flag once;
   std::call_once(once, [] {
+    // Writes to a reader that went away fail with EPIPE instead.
+    signal(SIGPIPE, SIG_IGN);
     if (pipe2(wakePipe, O_CLOEXEC) != 0) return;
     // A flood of signals must never block the handler.
     fcntl(wakePipe[1], F_SETFL, fcntl(wakePipe[1], F_GETFL) | O_NONBLOCK);
@@ -136,20 +192,29 @@ void WatchQuitSignals() {
     action.sa_flags = SA_RESTART;
     for (int signalNumber : kQuitSignals) sigaction(signalNumber, &action, nullptr);
   });
+#endif
 }
 
 void WatchDisplayConnection() {
+#ifndef __EMSCRIPTEN__
   void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
   if (!xlib) return;   // not on X11
-  using Handler = int (*)(void*);
-  using SetHandler = Handler (*)(Handler);
-  if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(OnDisplayLost);
+  using IoHandler = int (*)(void*);
+  using SetIoHandler = IoHandler (*)(IoHandler);
+  if (auto set = reinterpret_cast<SetIoHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(OnDisplayLost);
+  using ErrorHandler = int (*)(void*, XErrorEventView*);
+  using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+  if (auto set = reinterpret_cast<SetErrorHandler>(dlsym(xlib, "XSetErrorHandler"))) set(OnXError);
   dlclose(xlib);   // SDL keeps it loaded
+#endif
 }
 
-bool QuitRequested() { return quitSignal.load() != 0; }
+bool QuitRequested() { return quitSignal.load() != 0 || windowSystemFailed.load(); }
 
-void ForgetQuitRequest() { quitSignal = 0; }
+void ForgetQuitRequest() {
+  quitSignal = 0;
+  windowSystemFailed = false;
+}
 
 void SetInsideMessageBox(bool inside) { insideMessageBox = inside; }
 

@@ -104,14 +104,14 @@ void StepPhase(GameScene& scene, GameState& state) {
   }
 }
 
-void DrawFrame(const GameScene& scene, const GameState& state) {
+HudShown DrawFrame(const GameScene& scene, const GameState& state) {
   KitDrawImage(0, 0, scene.background, 0);
   DrawBoard(scene);
   if (!state.cutPath.empty()) {
     DrawCut(state.cutPath);
     DrawPathPoints(scene, state.cutPath);
   }
-  DrawHud(scene, state);
+  return DrawHud(scene, state);
 }
 
 // The main clock stands still while any bonus time is left.
@@ -162,7 +162,7 @@ int32_t RunGame(GameScene& scene) {
       state.phaseStartTick = GetTickCount();
     }
 
-    DrawFrame(scene, state);
+    state.shown = DrawFrame(scene, state);
 
     if (state.phase != GamePhase::Finished) RunClocks(state);
 

@@ -9,6 +9,14 @@ struct GameScene;
 
 enum class GamePhase { NewPuzzle, Cutting, Answered, Finished };
 
+// What a frame's HUD showed: the fairies' row and whether the level-up banner
+// was up. The state may move on after drawing (the clock running out), so
+// the state alone does not tell.
+struct HudShown {
+  int fairyRow = 0;
+  bool banner = false;
+};
+
 struct GameState {
   GamePhase phase = GamePhase::NewPuzzle;
   uint32_t phaseStartTick = 0;
@@ -20,6 +28,7 @@ struct GameState {
   bool answerRight = false;
   uint32_t lastFrameTick = 0;
   CutPath cutPath;
+  HudShown shown;   // by the latest frame
 };
 
 // The game being played: its scene and state while RunGame runs.

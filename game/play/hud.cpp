@@ -34,21 +34,23 @@ int FairyRow(GamePhase phase, uint32_t phaseStartTick, bool answerRight, uint32_
   return static_cast<int>(((now - phaseStartTick) / kIdlePoseTime) % 2);
 }
 
-void DrawFairies(const GameScene& scene, GamePhase phase, uint32_t phaseStartTick, bool answerRight) {
+int DrawFairies(const GameScene& scene, GamePhase phase, uint32_t phaseStartTick, bool answerRight) {
   int row = FairyRow(phase, phaseStartTick, answerRight, GetTickCount());
   KitDrawImage(0, 430, scene.fairyFrames[0][row], 1);
   KitDrawImage(900, 430, scene.fairyFrames[1][row], 1);
+  return row;
 }
 
-void DrawHud(const GameScene& scene, const GameState& state) {
+HudShown DrawHud(const GameScene& scene, const GameState& state) {
+  HudShown shown;
   DrawNumber(scene, 185, 205, static_cast<uint32_t>(state.level), 2);
   DrawNumber(scene, 45, 380, static_cast<uint32_t>(state.score), 6);
   // The level only ever rises, so a level above 1 means a level-up happened in
   // this game; levelUpTick itself may be 0 when the tick count has just wrapped.
-  if (state.level > 1 && GetTickCount() - state.levelUpTick <= kBannerTime) {
-    KitDrawImage(130, 268, scene.levelUpBanner, 1);
-  }
-  DrawFairies(scene, state.phase, state.phaseStartTick, state.answerRight);
+  shown.banner = state.level > 1 && GetTickCount() - state.levelUpTick <= kBannerTime;
+  if (shown.banner) KitDrawImage(130, 268, scene.levelUpBanner, 1);
+  shown.fairyRow = DrawFairies(scene, state.phase, state.phaseStartTick, state.answerRight);
   DrawClock(scene, 1025, 115, state.bonusTime, 2);
   DrawClock(scene, 993, 230, state.remainingTime, 3);
+  return shown;
 }

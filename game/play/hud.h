@@ -8,7 +8,7 @@
 struct GameScene;
 
 // The whole HUD of one frame, on top of the board.
-void DrawHud(const GameScene& scene, const GameState& state);
+HudShown DrawHud(const GameScene& scene, const GameState& state);
 
 // `count` digits of value, leading zeros included, the first at (x, y);
 // higher digits are not shown.
@@ -21,5 +21,5 @@ void DrawClock(const GameScene& scene, int x, int y, uint32_t time, int count);
 // it is shown, else the idle pose counted from the phase's start.
 int FairyRow(GamePhase phase, uint32_t phaseStartTick, bool answerRight, uint32_t now);
 
-// Both fairies: idling, or reacting to the verdict while it is shown.
-void DrawFairies(const GameScene& scene, GamePhase phase, uint32_t phaseStartTick, bool answerRight);
+// Both fairies: idling, or reacting to the verdict while it is shown; the row drawn.
+int DrawFairies(const GameScene& scene, GamePhase phase, uint32_t phaseStartTick, bool answerRight);

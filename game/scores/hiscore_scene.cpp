@@ -42,7 +42,7 @@ bool RunHiScoreScreen(HiScoreScene& scene, int32_t score) {
     ShowError(scene.context, "セーブデータの読み込みに失敗しました");
     return false;
   }
-  if (score != kNoScore && InsertScore(table, score)) {
+  if (score != kNoScore && InsertScore(table, score, &run.rank)) {
     if (!WriteScores(table)) {
       ShowError(scene.context, "セーブデータの書き込みに失敗しました");
       return false;

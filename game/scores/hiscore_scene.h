@@ -21,6 +21,7 @@ struct HiScoreRun {
   int32_t score = -1;
   ScoreTable table = {};
   bool written = false;
+  int rank = -1;   // the place the score went in at, -1 for none
 };
 // The running high-score screen's state, or null while none runs.
 const HiScoreRun* RunningHiScoreScreen();

@@ -17,9 +17,8 @@
 namespace {
 
 constexpr const char* kScoreFileName = "score.dat";
-// A new table is written to "<target>.new-XXXXXX" first.
-constexpr const char* kTemporaryInfix = ".new-";
-constexpr size_t kTemporaryRandomLength = 6;
+// A new table is written to "<target>.new-<12 hex digits>" first.
+constexpr std::string_view kTemporaryInfix = ".new-";
 constexpr int kEntryCount = 10;
 constexpr int kEntrySize = 4;
 constexpr size_t kFileSize = kEntryCount * kEntrySize;
@@ -78,29 +77,12 @@ void CopyAccess(int fd, const std::string& target) {
   fchmod(fd, 0666 & ~mask);
 }
 
-// A temporary file beside the target, locked for as long as it is open: a
-// locked temporary belongs to a write still under way, an unlocked one to a
-// write that was killed. A temporary that another write's clean-up removed
-// between its creation and its lock is given up and a new one made.
-int CreateTemporary(const std::string& target, std::string& temporary) {
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    temporary = target + kTemporaryInfix + std::string(kTemporaryRandomLength, 'X');
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, temporary)) return fd;
-    close(fd);
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 // Removes what killed writes left beside the target: our own temporaries
-// that no running write holds locked.
+// that no running write holds locked, and nothing else of the player's.
 void RemoveStaleTemporaries(const std::string& target) {
-  const std::string prefix = NameOf(target) + kTemporaryInfix;
-  RemoveUnlockedTemporaries(FolderOf(target), [&prefix](std::string_view name) {
-    return name.size() == prefix.size() + kTemporaryRandomLength && name.substr(0, prefix.size()) == prefix;
-  });
+  const std::string prefix = NameOf(target) + std::string(kTemporaryInfix);
+  RemoveUnlockedTemporaries(FolderOf(target),
+                            [&prefix](std::string_view name) { return IsTemporaryName(name, prefix, ""); });
 }
 
 // The old way, for a folder that takes no new file (read-only, or a sticky
@@ -153,14 +135,15 @@ bool ReadScores(ScoreTable& table) {
   return true;
 }
 
-bool InsertScore(ScoreTable& table, int32_t score) {
-  int rank = 0;
+bool InsertScore(ScoreTable& table, int32_t score, int* rank) {
+  int place = 0;
   for (int i = 0; i < kEntryCount; ++i) {
-    if (table[i] > score) ++rank;
+    if (table[i] > score) ++place;
   }
-  if (rank == kEntryCount) return false;
-  for (int k = kEntryCount - 1; k > rank; --k) table[k] = table[k - 1];
-  table[rank] = score;
+  if (place == kEntryCount) return false;
+  for (int k = kEntryCount - 1; k > place; --k) table[k] = table[k - 1];
+  table[place] = score;
+  if (rank) *rank = place;
   return true;
 }
 
@@ -188,7 +171,9 @@ bool WriteScores(const ScoreTable& table) {
   if (access(target.c_str(), W_OK) != 0 && errno != ENOENT) return false;
   RemoveStaleTemporaries(target);
   std::string temporary;
-  int fd = Fails(ScoreWriteStep::Open) ? -1 : CreateTemporary(target, temporary);
+  int fd = Fails(ScoreWriteStep::Open)
+               ? -1
+               : CreateLockedTemporary(FolderOf(target), NameOf(target) + std::string(kTemporaryInfix), "", 0600, temporary);
   if (fd < 0) {
     return !Fails(ScoreWriteStep::Open) && FolderRefuses(errno) && RewriteInPlace(target, bytes);
   }

@@ -9,5 +9,7 @@ using ScoreTable = int32_t[10];
 constexpr uint32_t kScoreFileMask = 0x6B3A95;
 
 bool ReadScores(ScoreTable& table);
-bool InsertScore(ScoreTable& table, int32_t score);
+// Puts the score in its place, true if it made the table; `rank`, when
+// given, then receives that place.
+bool InsertScore(ScoreTable& table, int32_t score, int* rank = nullptr);
 bool WriteScores(const ScoreTable& table);

@@ -7,12 +7,19 @@
 // from the delivered assets, and the loads are waited for at every loading
 // frame, so however long they take, the same frames follow.
 //
-//   varnock-replay SCRIPT [--frames N] [--scores FILE] [--digests]
+//   varnock-replay SCRIPT [--frames N] [--max-frames N] [--scores FILE] [--digests]
 //
 // --scores starts from that score file instead of the delivered one, as the
 // recorded player's own folder did. --digests adds a line "TICK frame HASH"
 // after each frame's: a digest of its pixels that another player of the same
-// recording (the web page) can compute from its own picture and look up.
+// recording (the web page) can compute from its own picture and look up. The script is checked whole first, then
+// read again as the replay goes on, and each line of the trace is written as
+// its frame is presented, so neither the script nor the trace is ever held in
+// memory. A script that would need more than --max-frames frames (ten million
+// unless raised) is refused before it starts.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,8 +28,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -41,9 +48,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kUsage[] = "usage: varnock-replay SCRIPT [--frames N] [--scores FILE] [--digests]";
+const char kUsage[] = "usage: varnock-replay SCRIPT [--frames N] [--max-frames N] [--scores FILE] [--digests]";
 constexpr uint64_t kMaxFrames = 1000000000;
-constexpr size_t kMaxScriptBytes = size_t{256} << 20;
+constexpr uint64_t kDefaultMaxFrames = 10000000;
+// Loading frames, and the frames a program takes to end once its window closed.
+constexpr uint64_t kSpareFrames = 1000;
+constexpr size_t kReadSize = size_t{64} << 10;
 
 int Usage() {
   std::fprintf(stderr, "%s\n", kUsage);
@@ -55,25 +65,115 @@ int Refuse(const std::string& message) {
   return 2;
 }
 
-bool ReadFile(const char* path, std::string& text, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = std::string("cannot read ") + path + ": " + std::strerror(errno);
+// The script, read in pieces. A script that is not a regular file (a pipe,
+// a device) is copied aside while it is checked, so it can be read again.
+class ScriptSource {
+ public:
+  ~ScriptSource() {
+    if (fd_ >= 0) close(fd_);
+    if (copy_ >= 0) close(copy_);
+  }
+
+  bool Open(const char* path, std::string& error) {
+    path_ = path;
+    fd_ = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    struct stat info{};
+    if (fd_ < 0 || fstat(fd_, &info) != 0) return Failed(error);
+    if (S_ISDIR(info.st_mode)) {
+      errno = EISDIR;
+      return Failed(error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+      FILE* copy = std::tmpfile();
+      if (!copy) return Failed(error, "cannot make a copy of ");
+      copy_ = dup(fileno(copy));
+      std::fclose(copy);
+      if (copy_ < 0) return Failed(error, "cannot make a copy of ");
+    }
+    return true;
+  }
+
+  // Reads the whole script once with `parser`, which checks it; its lines
+  // are let go as they come.
+  bool Check(ScriptParser& parser, std::string& error) {
+    std::string buffer(kReadSize, '\0');
+    for (;;) {
+      ssize_t got = read(fd_, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return Failed(error);
+      if (got == 0) break;
+      if (copy_ >= 0 && !WriteAll(copy_, buffer.data(), size_t(got))) return Failed(error, "cannot make a copy of ");
+      bool good = parser.Feed(std::string_view(buffer.data(), size_t(got)));
+      ScriptLine line;
+      while (parser.Take(line)) {
+      }
+      if (!good) break;
+    }
+    if (!parser.Error().empty() || !parser.Finish()) {
+      error = Printable(path_) + ":" + parser.Error();
+      return false;
+    }
+    int from = copy_ >= 0 ? copy_ : fd_;
+    if (lseek(from, 0, SEEK_SET) != 0) return Failed(error);
+    return true;
+  }
+
+  // The next piece for the replay's own reading; empty at the end.
+  std::string_view Next(std::string& buffer) {
+    buffer.resize(kReadSize);
+    int from = copy_ >= 0 ? copy_ : fd_;
+    for (;;) {
+      ssize_t got = read(from, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      return got <= 0 ? std::string_view() : std::string_view(buffer.data(), size_t(got));
+    }
+  }
+
+ private:
+  static bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+      ssize_t written = write(fd, data, size);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      data += written;
+      size -= size_t(written);
+    }
+    return true;
+  }
+
+  bool Failed(std::string& error, const char* what = "cannot read ") {
+    error = what + Printable(path_) + ": " + std::strerror(errno);
     return false;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
-  if (in.bad()) {
-    error = std::string("cannot read ") + path;
-    return false;
+
+  std::string path_;
+  int fd_ = -1;
+  int copy_ = -1;
+};
+
+// The trace goes to standard output line by line. A write that fails (a full
+// disk, a reader gone) is remembered, with its reason, and ends the replay.
+class TraceOutput {
+ public:
+  void Line(const std::string& text) {
+    if (failed_) return;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fputc('\n', stdout) == EOF) Fail();
   }
-  if (text.size() > kMaxScriptBytes) {
-    error = std::string(path) + ": larger than 256 MiB";
-    return false;
+  void Flush() {
+    if (!failed_ && std::fflush(stdout) != 0) Fail();
   }
-  return true;
-}
+  bool Failed() const { return failed_; }
+  int Error() const { return error_; }
+
+ private:
+  void Fail() {
+    failed_ = true;
+    error_ = errno;
+  }
+
+  bool failed_ = false;
+  int error_ = 0;
+};
 
 const char* PhaseName(GamePhase phase) {
   switch (phase) {
@@ -126,8 +226,8 @@ std::vector<uint8_t> FileBytes(const fs::path& file) {
 // next frame its clock and input.
 class Replay {
  public:
-  Replay(const Script& script, uint64_t maxFrames, bool digests)
-      : script_(script), maxFrames_(maxFrames), digests_(digests) {}
+  Replay(ScriptSource& source, const ScriptHeader& header, uint64_t maxFrames, bool digests, TraceOutput& out)
+      : source_(source), script_(header), maxFrames_(maxFrames), digests_(digests), out_(out) {}
 
   void OnPresent(uint64_t count) {
     uint32_t tick = KitHeadlessTick();
@@ -136,6 +236,8 @@ class Replay {
     const HiScoreRun* table = RunningHiScoreScreen();
     if (game) NameGameSounds(*game->scene);
     if (title) soundNames_[title->scene->bgm] = "Title.ogg";
+    // A board is made first thing in its frame, before any sound of that frame.
+    if (game) PrintBoard(*game);
     PrintRecords();
 
     if (game) {
@@ -149,9 +251,11 @@ class Replay {
     }
     if (digests_) Print(std::to_string(tick) + " frame " + FrameDigest(KitHeadlessFramePixels()));
     lastGame_ = game ? game->state : nullptr;
+    lastPhase_ = game ? game->state->phase : GamePhase::NewPuzzle;
     lastTable_ = table;
+    out_.Flush();
 
-    if (count >= maxFrames_) {
+    if (count >= maxFrames_ || out_.Failed() || broken_) {
       KitHeadlessCloseWindow();
       return;
     }
@@ -173,13 +277,12 @@ class Replay {
   // Records left after the last frame (the music stopped on the way out).
   void Finish() { PrintRecords(); }
 
-  const std::string& Output() const { return out_; }
+  // Set when the script read the second time is not what was checked (it
+  // changed in between): the error line.
+  const std::string& Broken() const { return brokenError_; }
 
  private:
-  void Print(const std::string& line) {
-    out_ += line;
-    out_ += '\n';
-  }
+  void Print(const std::string& line) { out_.Line(line); }
 
   void NameGameSounds(const GameScene& scene) {
     soundNames_[scene.correctSe] = "Correct.mp3";
@@ -205,18 +308,23 @@ class Replay {
       Print(std::to_string(KitHeadlessTick()) + " message " + boxes[boxesSeen_].caption + ": " +
             boxes[boxesSeen_].text);
     }
+    // Printed records are let go, so a long replay does not gather them.
+    KitHeadlessClearRecords();
+    soundsSeen_ = 0;
+    boxesSeen_ = 0;
+  }
+
+  void PrintBoard(const GameRun& run) {
+    // The phase leaves NewPuzzle only in the frame that generated a board.
+    bool fresh = run.state != lastGame_ || lastPhase_ == GamePhase::NewPuzzle;
+    if (!fresh || run.state->phase == GamePhase::NewPuzzle) return;
+    std::string cells;
+    for (int8_t cell : run.scene->board) cells += std::to_string(cell);
+    Print("board " + cells);
   }
 
   void PrintGame(uint32_t tick, const GameRun& run) {
     const GameState& state = *run.state;
-    // The phase leaves NewPuzzle only in the frame that generated a board.
-    bool fresh = run.state != lastGame_ || lastPhase_ == GamePhase::NewPuzzle;
-    if (fresh && state.phase != GamePhase::NewPuzzle) {
-      std::string cells;
-      for (int8_t cell : run.scene->board) cells += std::to_string(cell);
-      Print("board " + cells);
-    }
-    lastPhase_ = state.phase;
     std::string path;
     for (const PathPoint& point : state.cutPath) {
       if (!path.empty()) path += '/';
@@ -225,8 +333,8 @@ class Replay {
     if (path.empty()) path = "-";
     Print(std::to_string(tick) + " game " + PhaseName(state.phase) + " level=" + std::to_string(state.level) +
           " score=" + std::to_string(state.score) + " clock=" + std::to_string(state.remainingTime) +
-          " bonus=" + std::to_string(state.bonusTime) + " path=" + path + " fairies=" +
-          std::to_string(FairyRow(state.phase, state.phaseStartTick, state.answerRight, tick)));
+          " bonus=" + std::to_string(state.bonusTime) + " path=" + path +
+          " fairies=" + std::to_string(state.shown.fairyRow) + " banner=" + (state.shown.banner ? "1" : "0"));
   }
 
   void PrintTitle(uint32_t tick, const TitleRun& run) {
@@ -240,22 +348,17 @@ class Replay {
       Print(std::to_string(tick) + " score.dat " + Hex(FileBytes("score.dat")));
     }
     std::string line = std::to_string(tick) + " table";
-    int rank = 0;
-    for (int32_t entry : run.table) {
-      line += ' ' + std::to_string(entry);
-      if (entry > run.score) ++rank;
-    }
-    bool entered = run.score != -1 && rank < 10;
-    Print(line + " rank=" + (entered ? std::to_string(rank) : "-"));
+    for (int32_t entry : run.table) line += ' ' + std::to_string(entry);
+    Print(line + " rank=" + (run.rank != -1 ? std::to_string(run.rank) : "-"));
   }
 
   // One line a frame at most, so every state of the recording is seen by a
   // frame of its own, as it was in the recorded run.
   void ApplyNextLine(uint32_t nextTick) {
-    if (nextLine_ >= script_.lines.size()) return;
-    const ScriptLine& line = script_.lines[nextLine_];
+    if (!haveNext_ && !ReadNextLine()) return;
+    const ScriptLine& line = next_;
     if (SinceStart(script_, line.tick) > SinceStart(script_, nextTick)) return;
-    ++nextLine_;
+    haveNext_ = false;
     switch (line.kind) {
       case ScriptLine::Kind::Input:
         KitHeadlessSetMouse(line.x, line.y);
@@ -274,10 +377,35 @@ class Replay {
     }
   }
 
-  const Script& script_;
+  // The script's next line, read as far as needed; false at its end.
+  bool ReadNextLine() {
+    while (!parser_.Take(next_)) {
+      if (ended_) return false;
+      std::string_view piece = source_.Next(buffer_);
+      bool good = piece.empty() ? parser_.Finish() : parser_.Feed(piece);
+      ended_ = piece.empty();
+      if (!good) {
+        brokenError_ = parser_.Error();
+        broken_ = true;
+        KitHeadlessCloseWindow();
+        return false;
+      }
+    }
+    haveNext_ = true;
+    return true;
+  }
+
+  ScriptSource& source_;
+  ScriptParser parser_;
+  std::string buffer_;
+  bool ended_ = false;
+  bool broken_ = false;
+  std::string brokenError_;
+  ScriptLine next_;
+  bool haveNext_ = false;
+  ScriptHeader script_;
   uint64_t maxFrames_;
   bool digests_;
-  size_t nextLine_ = 0;
   std::bitset<256> keys_;
   std::map<int32_t, std::string> soundNames_;
   size_t soundsSeen_ = 0;
@@ -285,20 +413,26 @@ class Replay {
   const GameState* lastGame_ = nullptr;
   GamePhase lastPhase_ = GamePhase::NewPuzzle;
   const HiScoreRun* lastTable_ = nullptr;
-  std::string out_;
+  TraceOutput& out_;
 };
 
 // A player's folder of its own: the delivered pictures, sounds, music and
 // score file, no settings file (the default volumes).
 bool MakePlayerFolder(const char* scores, fs::path& folder, std::string& error) {
-  std::string pattern = (fs::temp_directory_path() / "varnock-replay-XXXXXX").string();
+  std::error_code failure;
+  fs::path temporary = fs::temp_directory_path(failure);
+  if (failure) {
+    const char* variable = std::getenv("TMPDIR");
+    error = "cannot make a temporary folder: TMPDIR " + Printable(variable ? variable : "") + " is not a folder";
+    return false;
+  }
+  std::string pattern = (temporary / "varnock-replay-XXXXXX").string();
   if (!mkdtemp(pattern.data())) {
-    error = std::string("cannot make a temporary folder: ") + std::strerror(errno);
+    error = "cannot make a temporary folder in " + Printable(temporary.string()) + ": " + std::strerror(errno);
     return false;
   }
   folder = pattern;
   fs::path assets = VARNOCK_ASSETS_DIR;
-  std::error_code failure;
   for (const char* name : {"img", "se", "bgm"}) {
     fs::create_directory_symlink(assets / name, folder / name, failure);
     if (failure) break;
@@ -318,24 +452,37 @@ bool MakePlayerFolder(const char* scores, fs::path& folder, std::string& error) 
   return true;
 }
 
+// A count from 1 to kMaxFrames, or 0 for anything else.
+uint64_t FrameCount(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long frames = std::strtoull(text, &end, 10);
+  if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || frames > kMaxFrames) return 0;
+  return frames;
+}
+
+int CannotWrite(int error) {
+  std::fprintf(stderr, "varnock-replay: cannot write the trace: %s\n", std::strerror(error));
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away is a failed write, said as such, not a silent death.
+  signal(SIGPIPE, SIG_IGN);
   const char* scriptPath = nullptr;
   const char* scores = nullptr;
   uint64_t maxFrames = kMaxFrames;
+  uint64_t frameLimit = kDefaultMaxFrames;
   bool digests = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--frames") == 0) {
+    bool frames = std::strcmp(argv[i], "--frames") == 0;
+    if (frames || std::strcmp(argv[i], "--max-frames") == 0) {
       if (i + 1 >= argc) return Usage();
-      const char* text = argv[++i];
-      char* end = nullptr;
-      errno = 0;
-      unsigned long long frames = std::strtoull(text, &end, 10);
-      if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || frames == 0 || frames > kMaxFrames) {
-        return Usage();
-      }
-      maxFrames = frames;
+      uint64_t count = FrameCount(argv[++i]);
+      if (count == 0) return Usage();
+      (frames ? maxFrames : frameLimit) = count;
     } else if (std::strcmp(argv[i], "--scores") == 0) {
       if (i + 1 >= argc || scores) return Usage();
       scores = argv[++i];
@@ -351,12 +498,21 @@ int main(int argc, char** argv) {
     }
   }
   if (!scriptPath) return Usage();
+  // With standard output closed, the first file opened would take its place.
+  if (fcntl(STDOUT_FILENO, F_GETFD) == -1) return CannotWrite(EBADF);
 
-  std::string text;
   std::string error;
-  if (!ReadFile(scriptPath, text, error)) return Refuse(error);
-  Script script;
-  if (!ParseScript(text, script, error)) return Refuse(std::string(scriptPath) + ":" + error);
+  ScriptSource source;
+  ScriptParser check;
+  if (!source.Open(scriptPath, error) || !source.Check(check, error)) return Refuse(error);
+  ScriptHeader header = check.Header();
+  // Each frame takes one line at most and moves the clock by one period.
+  // --frames N stops it sooner.
+  uint64_t needed = SinceStart(header, check.LastTick()) / header.frameMs + check.LineCount() + kSpareFrames;
+  if (std::min(needed, maxFrames) > frameLimit) {
+    return Refuse(Printable(scriptPath) + ": would take up to " + std::to_string(needed) +
+                  " frames, more than --max-frames " + std::to_string(frameLimit));
+  }
 
   fs::path folder;
   if (!MakePlayerFolder(scores, folder, error)) return Refuse(error);
@@ -364,8 +520,9 @@ int main(int argc, char** argv) {
   fs::path previous = fs::current_path(ignored);
   fs::current_path(folder);
 
-  Replay replay(script, maxFrames, digests);
-  KitHeadlessEnable({.startTick = script.startTick, .frameMs = script.frameMs});
+  TraceOutput out;
+  Replay replay(source, header, maxFrames, digests, out);
+  KitHeadlessEnable({.startTick = header.startTick, .frameMs = header.frameMs});
   KitHeadlessOnPresent([&replay](uint64_t count) { replay.OnPresent(count); });
   int status = VarnockMain();
   replay.Finish();
@@ -374,7 +531,8 @@ int main(int argc, char** argv) {
 
   fs::current_path(previous, ignored);
   fs::remove_all(folder, ignored);
-  std::fwrite(replay.Output().data(), 1, replay.Output().size(), stdout);
-  std::printf("exit %d\n", status);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  if (!replay.Broken().empty()) return Refuse(Printable(scriptPath) + ":" + replay.Broken() + " (the script changed)");
+  out.Line("exit " + std::to_string(status));
+  out.Flush();
+  return out.Failed() ? CannotWrite(out.Error()) : 0;
 }

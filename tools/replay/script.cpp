@@ -1,14 +1,11 @@
 #include "replay/script.h"
 
-#include <cstdlib>
 #include <optional>
-#include <string_view>
 
 namespace {
 
 // A recording covers at most this long a stretch of the clock: 24 days.
 constexpr uint32_t kMaxSpanMs = 0x80000000u;
-constexpr size_t kMaxLineLength = 4096;
 constexpr long long kMaxPointer = 1000000;
 constexpr long long kMaxFrameMs = 1000;
 
@@ -46,172 +43,199 @@ std::optional<long long> Number(std::string_view text, long long low, long long 
   return value;
 }
 
-class Parser {
- public:
-  Parser(Script& script, std::string& error) : script_(script), error_(error) {}
-
-  bool Line(size_t number, std::string_view line) {
-    number_ = number;
-    if (line.size() > kMaxLineLength) return Fail("line longer than " + std::to_string(kMaxLineLength) + " characters");
-    std::vector<std::string_view> fields = Fields(line);
-    if (fields.empty() || fields[0][0] == '#') return true;
-    if (!headerSeen_) return Header(fields);
-    if (ended_) return Fail("a line after the end line");
-    return Event(fields);
-  }
-
-  bool Finish() {
-    if (!headerSeen_) return Fail("no header line (varnock-input 1 start=TICK frame=MS [seed=SEED])");
-    if (!ended_) {
-      // A recording cut short ends with its last line.
-      ScriptLine end;
-      end.kind = ScriptLine::Kind::End;
-      end.tick = script_.lines.empty() ? script_.startTick : script_.lines.back().tick;
-      script_.lines.push_back(end);
-    }
-    return true;
-  }
-
- private:
-  bool Fail(const std::string& message) {
-    error_ = std::to_string(number_) + ": " + message;
-    return false;
-  }
-
-  bool Tick(std::string_view text, const char* what, uint32_t& tick) {
-    std::optional<long long> value = Number(text, 0, UINT32_MAX);
-    if (!value) return Fail(std::string(what) + " '" + std::string(text) + "' is not a tick from 0 to 4294967295");
-    tick = static_cast<uint32_t>(*value);
-    return true;
-  }
-
-  bool Header(const std::vector<std::string_view>& fields) {
-    if (fields[0] != "varnock-input") return Fail("the first line is not a header (varnock-input 1 ...)");
-    if (fields.size() < 2 || fields[1] != "1") return Fail("unknown script version (1 expected)");
-    bool haveStart = false, haveFrame = false;
-    for (size_t i = 2; i < fields.size(); ++i) {
-      std::string_view field = fields[i];
-      size_t equals = field.find('=');
-      std::string_view name = field.substr(0, equals);
-      std::string_view value = equals == std::string_view::npos ? std::string_view() : field.substr(equals + 1);
-      if (equals == std::string_view::npos) return Fail("field '" + std::string(field) + "' has no value");
-      if (name == "start") {
-        if (haveStart) return Fail("start given twice");
-        if (!Tick(value, "start", script_.startTick)) return false;
-        haveStart = true;
-      } else if (name == "frame") {
-        if (haveFrame) return Fail("frame given twice");
-        std::optional<long long> ms = Number(value, 1, kMaxFrameMs);
-        if (!ms) return Fail("frame '" + std::string(value) + "' is not a period from 1 to 1000 ms");
-        script_.frameMs = static_cast<uint32_t>(*ms);
-        haveFrame = true;
-      } else if (name == "seed") {
-        if (script_.hasSeed) return Fail("seed given twice");
-        if (!Tick(value, "seed", script_.seed)) return false;
-        script_.hasSeed = true;
-      } else {
-        return Fail("unknown header field '" + std::string(name) + "'");
-      }
-    }
-    if (!haveStart) return Fail("the header has no start=TICK");
-    if (!haveFrame) return Fail("the header has no frame=MS");
-    if (script_.hasSeed && SinceStart(script_, script_.seed) >= kMaxSpanMs) {
-      return Fail("the seed tick lies before the start tick");
-    }
-    headerSeen_ = true;
-    return true;
-  }
-
-  bool Event(const std::vector<std::string_view>& fields) {
-    ScriptLine line;
-    if (!Tick(fields[0], "tick", line.tick)) return false;
-    uint32_t since = SinceStart(script_, line.tick);
-    if (since >= kMaxSpanMs) return Fail("tick " + std::to_string(line.tick) + " lies before the start tick or too far after it");
-    if (since < lastSince_) return Fail("tick " + std::to_string(line.tick) + " goes backwards");
-    if (fields.size() == 1) return Fail("truncated line: no input state after the tick");
-    if (fields.size() == 2 && (fields[1] == "close" || fields[1] == "end")) {
-      line.kind = fields[1] == "close" ? ScriptLine::Kind::Close : ScriptLine::Kind::End;
-      ended_ = line.kind == ScriptLine::Kind::End;
-    } else if (!InputState(fields, line)) {
-      return false;
-    }
-    lastSince_ = since;
-    script_.lines.push_back(line);
-    return true;
-  }
-
-  bool InputState(const std::vector<std::string_view>& fields, ScriptLine& line) {
-    bool haveX = false, haveY = false, haveButtons = false, haveKeys = false;
-    for (size_t i = 1; i < fields.size(); ++i) {
-      std::string_view field = fields[i];
-      size_t equals = field.find('=');
-      if (equals == std::string_view::npos) return Fail("unknown field '" + std::string(field) + "'");
-      std::string_view name = field.substr(0, equals);
-      std::string_view value = field.substr(equals + 1);
-      bool* seen = name == "x" ? &haveX : name == "y" ? &haveY : name == "buttons" ? &haveButtons
-                 : name == "keys" ? &haveKeys : nullptr;
-      if (!seen) return Fail("unknown field '" + std::string(name) + "'");
-      if (*seen) return Fail(std::string(name) + " given twice");
-      *seen = true;
-      if (name == "x" || name == "y") {
-        std::optional<long long> position = Number(value, -kMaxPointer, kMaxPointer);
-        if (!position) return Fail(std::string(name) + " '" + std::string(value) + "' is not a position from -1000000 to 1000000");
-        (name == "x" ? line.x : line.y) = static_cast<int>(*position);
-      } else if (name == "buttons") {
-        std::optional<long long> bits = Number(value, 0, 7);
-        if (!bits) return Fail("buttons '" + std::string(value) + "' is not a set of button bits from 0 to 7");
-        line.buttons = static_cast<int>(*bits);
-      } else if (value != "-") {
-        size_t at = 0;
-        for (;;) {
-          size_t comma = value.find(',', at);
-          std::string_view code = value.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at);
-          std::optional<long long> scan = Number(code, 1, 255);
-          if (!scan) return Fail("key '" + std::string(code) + "' is not a scan code from 1 to 255");
-          if (line.keys.test(size_t(*scan))) return Fail("key " + std::string(code) + " listed twice");
-          line.keys.set(size_t(*scan));
-          if (comma == std::string_view::npos) break;
-          at = comma + 1;
-        }
-      }
-    }
-    if (!haveX || !haveY || !haveButtons || !haveKeys) {
-      return Fail("truncated line: an input line needs x=, y=, buttons= and keys=");
-    }
-    return true;
-  }
-
-  Script& script_;
-  std::string& error_;
-  size_t number_ = 0;
-  bool headerSeen_ = false;
-  bool ended_ = false;
-  uint32_t lastSince_ = 0;
-};
-
 }  // namespace
 
-bool ParseScript(const std::string& text, Script& script, std::string& error) {
-  script = Script{};
-  Parser parser(script, error);
-  size_t number = 0;
-  size_t at = 0;
-  while (at < text.size()) {
-    ++number;
-    size_t newline = text.find('\n', at);
-    if (newline == std::string::npos) {
-      error = std::to_string(number) + ": truncated line: the script does not end with a newline";
-      return false;
+std::string Printable(std::string_view text) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string shown;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += kDigits[byte >> 4];
+      shown += kDigits[byte & 15];
     }
-    std::string_view line(text.data() + at, newline - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.find('\0') != std::string_view::npos) {
-      error = std::to_string(number) + ": a NUL byte in the line";
-      return false;
-    }
-    if (!parser.Line(number, line)) return false;
-    at = newline + 1;
   }
-  ++number;
-  return parser.Finish();
+  return shown;
+}
+
+bool ScriptParser::Feed(std::string_view bytes) {
+  if (failed_ || finished_) return !failed_;
+  while (!bytes.empty()) {
+    size_t newline = bytes.find('\n');
+    size_t take = newline == std::string_view::npos ? bytes.size() : newline;
+    if (bytes_ + take + 1 > kMaxScriptBytes) {
+      ++number_;
+      return Fail("the script is larger than 256 MiB");
+    }
+    if (partial_.size() + take > kMaxScriptLineLength + 1) {
+      // Whatever follows, the line is too long: no need to wait for its end.
+      ++number_;
+      return Fail("line longer than " + std::to_string(kMaxScriptLineLength) + " characters");
+    }
+    partial_.append(bytes.data(), take);
+    bytes_ += take;
+    if (newline == std::string_view::npos) break;
+    ++bytes_;
+    bytes.remove_prefix(newline + 1);
+    ++number_;
+    std::string_view line = partial_;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    bool good = Line(line);
+    partial_.clear();
+    if (!good) return false;
+  }
+  return true;
+}
+
+bool ScriptParser::Finish() {
+  if (failed_ || finished_) return !failed_;
+  finished_ = true;
+  ++number_;
+  if (!partial_.empty()) return Fail("truncated line: the script does not end with a newline");
+  if (!headerSeen_) return Fail("no header line (varnock-input 1 start=TICK frame=MS [seed=SEED])");
+  if (!ended_) {
+    // A recording cut short ends with its last line.
+    ScriptLine end;
+    end.kind = ScriptLine::Kind::End;
+    end.tick = lineCount_ == 0 ? header_.startTick : lastTick_;
+    lines_.push_back(end);
+    ++lineCount_;
+    lastTick_ = end.tick;
+    ended_ = true;
+  }
+  return true;
+}
+
+bool ScriptParser::Take(ScriptLine& line) {
+  if (lines_.empty()) return false;
+  line = lines_.front();
+  lines_.pop_front();
+  return true;
+}
+
+bool ScriptParser::Line(std::string_view line) {
+  if (line.size() > kMaxScriptLineLength) {
+    return Fail("line longer than " + std::to_string(kMaxScriptLineLength) + " characters");
+  }
+  if (line.find('\0') != std::string_view::npos) return Fail("a NUL byte in the line");
+  std::vector<std::string_view> fields = Fields(line);
+  if (fields.empty() || fields[0][0] == '#') return true;
+  if (!headerSeen_) return HeaderLine(fields);
+  if (ended_) return Fail("a line after the end line");
+  return Event(fields);
+}
+
+bool ScriptParser::Fail(const std::string& message) {
+  failed_ = true;
+  lines_.clear();
+  error_ = std::to_string(number_) + ": " + Printable(message);
+  return false;
+}
+
+bool ScriptParser::Tick(std::string_view text, const char* what, uint32_t& tick) {
+  std::optional<long long> value = Number(text, 0, UINT32_MAX);
+  if (!value) return Fail(std::string(what) + " '" + std::string(text) + "' is not a tick from 0 to 4294967295");
+  tick = static_cast<uint32_t>(*value);
+  return true;
+}
+
+bool ScriptParser::HeaderLine(const std::vector<std::string_view>& fields) {
+  if (fields[0] != "varnock-input") return Fail("the first line is not a header (varnock-input 1 ...)");
+  if (fields.size() < 2 || fields[1] != "1") return Fail("unknown script version (1 expected)");
+  bool haveStart = false, haveFrame = false;
+  for (size_t i = 2; i < fields.size(); ++i) {
+    std::string_view field = fields[i];
+    size_t equals = field.find('=');
+    std::string_view name = field.substr(0, equals);
+    std::string_view value = equals == std::string_view::npos ? std::string_view() : field.substr(equals + 1);
+    if (equals == std::string_view::npos) return Fail("field '" + std::string(field) + "' has no value");
+    if (name == "start") {
+      if (haveStart) return Fail("start given twice");
+      if (!Tick(value, "start", header_.startTick)) return false;
+      haveStart = true;
+    } else if (name == "frame") {
+      if (haveFrame) return Fail("frame given twice");
+      std::optional<long long> ms = Number(value, 1, kMaxFrameMs);
+      if (!ms) return Fail("frame '" + std::string(value) + "' is not a period from 1 to 1000 ms");
+      header_.frameMs = static_cast<uint32_t>(*ms);
+      haveFrame = true;
+    } else if (name == "seed") {
+      if (header_.hasSeed) return Fail("seed given twice");
+      if (!Tick(value, "seed", header_.seed)) return false;
+      header_.hasSeed = true;
+    } else {
+      return Fail("unknown header field '" + std::string(name) + "'");
+    }
+  }
+  if (!haveStart) return Fail("the header has no start=TICK");
+  if (!haveFrame) return Fail("the header has no frame=MS");
+  if (header_.hasSeed && SinceStart(header_, header_.seed) >= kMaxSpanMs) {
+    return Fail("the seed tick lies before the start tick");
+  }
+  headerSeen_ = true;
+  return true;
+}
+
+bool ScriptParser::Event(const std::vector<std::string_view>& fields) {
+  ScriptLine line;
+  if (!Tick(fields[0], "tick", line.tick)) return false;
+  uint32_t since = SinceStart(header_, line.tick);
+  if (since >= kMaxSpanMs) return Fail("tick " + std::to_string(line.tick) + " lies before the start tick or too far after it");
+  if (since < lastSince_) return Fail("tick " + std::to_string(line.tick) + " goes backwards");
+  if (fields.size() == 1) return Fail("truncated line: no input state after the tick");
+  if (fields.size() == 2 && (fields[1] == "close" || fields[1] == "end")) {
+    line.kind = fields[1] == "close" ? ScriptLine::Kind::Close : ScriptLine::Kind::End;
+    ended_ = line.kind == ScriptLine::Kind::End;
+  } else if (!InputState(fields, line)) {
+    return false;
+  }
+  lastSince_ = since;
+  lines_.push_back(line);
+  ++lineCount_;
+  lastTick_ = line.tick;
+  return true;
+}
+
+bool ScriptParser::InputState(const std::vector<std::string_view>& fields, ScriptLine& line) {
+  bool haveX = false, haveY = false, haveButtons = false, haveKeys = false;
+  for (size_t i = 1; i < fields.size(); ++i) {
+    std::string_view field = fields[i];
+    size_t equals = field.find('=');
+    if (equals == std::string_view::npos) return Fail("unknown field '" + std::string(field) + "'");
+    std::string_view name = field.substr(0, equals);
+    std::string_view value = field.substr(equals + 1);
+    bool* seen = name == "x" ? &haveX : name == "y" ? &haveY : name == "buttons" ? &haveButtons
+               : name == "keys" ? &haveKeys : nullptr;
+    if (!seen) return Fail("unknown field '" + std::string(name) + "'");
+    if (*seen) return Fail(std::string(name) + " given twice");
+    *seen = true;
+    if (name == "x" || name == "y") {
+      std::optional<long long> position = Number(value, -kMaxPointer, kMaxPointer);
+      if (!position) return Fail(std::string(name) + " '" + std::string(value) + "' is not a position from -1000000 to 1000000");
+      (name == "x" ? line.x : line.y) = static_cast<int>(*position);
+    } else if (name == "buttons") {
+      std::optional<long long> bits = Number(value, 0, 7);
+      if (!bits) return Fail("buttons '" + std::string(value) + "' is not a set of button bits from 0 to 7");
+      line.buttons = static_cast<int>(*bits);
+    } else if (value != "-") {
+      size_t at = 0;
+      for (;;) {
+        size_t comma = value.find(',', at);
+        std::string_view code = value.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at);
+        std::optional<long long> scan = Number(code, 1, 255);
+        if (!scan) return Fail("key '" + std::string(code) + "' is not a scan code from 1 to 255");
+        if (line.keys.test(size_t(*scan))) return Fail("key " + std::string(code) + " listed twice");
+        line.keys.set(size_t(*scan));
+        if (comma == std::string_view::npos) break;
+        at = comma + 1;
+      }
+    }
+  }
+  if (!haveX || !haveY || !haveButtons || !haveKeys) {
+    return Fail("truncated line: an input line needs x=, y=, buttons= and keys=");
+  }
+  return true;
 }

@@ -4,14 +4,27 @@
 // current folder, so copies started anywhere find the same lock. The kernel
 // drops the lock with the last open descriptor, so it dies with its process
 // however that ends.
+//
+// A file can be deleted under a running game, and a copy started afterwards
+// would lock a new file of the same name. So the lock is held twice: the
+// flock, and a socket in the abstract namespace, which no file operation can
+// remove, bound to a name made from the user and the lock file's path. The
+// kernel frees that name, too, with its process. Abstract names are open to
+// every user, so a name held by someone else's process (found by asking the
+// holder who it is) does not count; the flock then decides alone.
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "kit/kit_core.h"
 
@@ -64,6 +77,52 @@ std::string CacheFolder() {
   return folder;
 }
 
+int heldSocket = -1;
+
+// An address in the abstract namespace for the lock file at `path`.
+sockaddr_un AbstractAddress(const std::string& path, socklen_t& length) {
+  uint64_t hash = 0xcbf29ce484222325ull;   // FNV-1a
+  for (unsigned char c : path) hash = (hash ^ c) * 0x100000001b3ull;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  int written = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1, "varnock-kit/%u/%016llx",
+                              unsigned(geteuid()), static_cast<unsigned long long>(hash));
+  length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(written));
+  return address;
+}
+
+// Whether the process listening at the address belongs to this user. Each
+// copy refused leaves a connection in the holder's queue, which nobody
+// accepts; a queue full after thousands of them still reads as ours.
+bool HeldByUs(const sockaddr_un& address, socklen_t length) {
+  int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (probe < 0) return false;
+  bool ours = false;
+  if (connect(probe, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+    ucred holder{};
+    socklen_t size = sizeof holder;
+    ours = getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &holder, &size) == 0 && holder.uid == geteuid();
+  } else {
+    ours = errno == EAGAIN;
+  }
+  close(probe);
+  return ours;
+}
+
+// Binds the abstract name of the lock file at `path`: a socket descriptor,
+// -1 when a process of this user holds the name already, -2 when it cannot
+// be had for another reason (then only the flock guards).
+int BindAbstract(const std::string& path) {
+  socklen_t length = 0;
+  sockaddr_un address = AbstractAddress(path, length);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -2;
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && listen(fd, SOMAXCONN) == 0) return fd;
+  bool taken = errno == EADDRINUSE;
+  close(fd);
+  return taken && HeldByUs(address, length) ? -1 : -2;
+}
+
 }  // namespace
 
 std::string InstanceLockFolder() {
@@ -90,11 +149,21 @@ int AcquireInstanceLock(const std::string& title) {
     close(fd);
     return -1;
   }
+  int held = BindAbstract(path);
+  if (held == -1) {
+    close(fd);
+    return -1;
+  }
+  if (heldSocket >= 0) close(heldSocket);
+  heldSocket = held;
   return fd;
 }
 
 void ReleaseInstanceLock(int fd) {
-  if (fd >= 0) close(fd);   // the file stays; only the lock matters
+  if (fd < 0) return;
+  close(fd);   // the file stays; only the lock matters
+  if (heldSocket >= 0) close(heldSocket);
+  heldSocket = -1;
 }
 
 }  // namespace kit
