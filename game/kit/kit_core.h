@@ -224,8 +224,11 @@ void RealSleep(uint32_t milliseconds);
 
 // Quitting from outside (quit.cpp): SIGINT and SIGTERM request a quit that
 // KitPumpMessages reports and after which no new message box is shown; a box
-// already open when it comes ends the process. A lost X server ends it too.
+// already open when it comes ends the process. A lost X server ends it too,
+// and an X protocol error (our window destroyed by another program) is a
+// quit request of its own.
 void WatchQuitSignals();          // from the first KitInit on, for good
+void WatchWindowSystemErrors();   // before SDL starts its video
 void WatchDisplayConnection();    // once SDL has opened its display
 bool QuitRequested();
 void ForgetQuitRequest();         // KitEnd

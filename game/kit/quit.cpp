@@ -25,7 +25,10 @@
 // under Xlib's default handler; ours writes one line and turns it into a quit
 // request, so the game leaves through its ordinary shutdown with its files
 // whole. SDL loads Xlib itself, so the handlers are set through the library
-// SDL has already loaded, if any, after SDL has set its own.
+// SDL has loaded, after SDL has set its own. The protocol error handler is
+// set before SDL starts as well: SDL keeps the handler it found and puts it
+// back when it ends, and the errors of destroying a window that is already
+// gone arrive after that.
 //
 // A reader that goes away (a pipe on standard error or the recording) must
 // not kill the game with SIGPIPE: writes to it fail instead, as writes do.
@@ -192,6 +195,17 @@ void WatchQuitSignals() {
     action.sa_flags = SA_RESTART;
     for (int signalNumber : kQuitSignals) sigaction(signalNumber, &action, nullptr);
   });
+#endif
+}
+
+void WatchWindowSystemErrors() {
+#ifndef __EMSCRIPTEN__
+  // Loaded for good: SDL loads the same library, or none.
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY);
+  if (!xlib) return;
+  using ErrorHandler = int (*)(void*, XErrorEventView*);
+  using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+  if (auto set = reinterpret_cast<SetErrorHandler>(dlsym(xlib, "XSetErrorHandler"))) set(OnXError);
 #endif
 }
 

@@ -205,15 +205,19 @@ TEST(ScoreFile, NothingButARegularFileIsReadOrReplaced) {
 }
 
 // A temporary left by a killed write goes at the next write; one a running
-// write holds is left to it.
+// write holds is left to it, and so is every file of the player's that only
+// looks like one (the writer's names end in exactly 12 lower-case hex digits).
 TEST(WriteScores, RemovesStaleTemporariesOnly) {
   TempPlayerDir dir;
   dir.WriteFile("score.dat", MaskedBytes(kDescending));
-  dir.WriteFile("score.dat.new-a1B2c3", MaskedBytes(kDescending));
-  dir.WriteFile("score.dat.new-Zz9Yy8", MaskedBytes(kDescending));
-  dir.WriteFile("score.dat.new-players", "not ours by its length");
-  dir.WriteFile("score.dat.new-kept", "");
-  int held = open((dir.path() / "score.dat.new-Zz9Yy8").c_str(), O_RDONLY | O_CLOEXEC);
+  dir.WriteFile("score.dat.new-0123456789af", MaskedBytes(kDescending));
+  dir.WriteFile("score.dat.new-a1b2c3d4e5f6", MaskedBytes(kDescending));
+  const std::vector<std::string> players = {"score.dat.new-backup", "score.dat.new-a1B2c3", "score.dat.new-players",
+                                            "score.dat.new-kept", "score.dat.new-0123456789AF",
+                                            "score.dat.new-0123456789a", "score.dat.new-0123456789abc",
+                                            "score.dat.new-0123456789ag", "score.dat.new-0123456789ab.tmp"};
+  for (const std::string& name : players) dir.WriteFile(name, "mine");
+  int held = open((dir.path() / "score.dat.new-a1b2c3d4e5f6").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
   ScoreTable table;
@@ -222,8 +226,14 @@ TEST(WriteScores, RemovesStaleTemporariesOnly) {
   EXPECT_TRUE(WriteScores(table));
   close(held);
   std::vector<std::string> left = Strays(dir.path());
+  std::vector<std::string> expected = players;
+  expected.push_back("score.dat.new-a1b2c3d4e5f6");
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"score.dat.new-Zz9Yy8", "score.dat.new-kept", "score.dat.new-players"}));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  for (const std::string& name : players) {
+    EXPECT_EQ(FileBytes(dir.path() / name), (std::vector<uint8_t>{'m', 'i', 'n', 'e'})) << name;
+  }
   EXPECT_EQ(FileBytes(dir.path() / "score.dat"),
             MaskedBytes({950, 900, 800, 700, 600, 500, 400, 300, 200, 100}));
 }

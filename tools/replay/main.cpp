@@ -175,6 +175,23 @@ class TraceOutput {
   int error_ = 0;
 };
 
+// The player's folder of the running replay.
+fs::path playerFolder;
+
+int CannotWrite(int error) {
+  std::fprintf(stderr, "varnock-replay: cannot write the trace: %s\n", std::strerror(error));
+  return 1;
+}
+
+// Ends the replay at once, the program under it still running: its player's
+// folder goes, and the program with the process, as a killed game would.
+void OutputLost(int error) {
+  std::error_code ignored;
+  if (!playerFolder.empty()) fs::remove_all(playerFolder, ignored);
+  CannotWrite(error);
+  std::_Exit(1);
+}
+
 const char* PhaseName(GamePhase phase) {
   switch (phase) {
     case GamePhase::NewPuzzle:
@@ -254,8 +271,10 @@ class Replay {
     lastPhase_ = game ? game->state->phase : GamePhase::NewPuzzle;
     lastTable_ = table;
     out_.Flush();
+    // With the trace lost there is nothing left worth running for.
+    if (out_.Failed()) OutputLost(out_.Error());
 
-    if (count >= maxFrames_ || out_.Failed() || broken_) {
+    if (count >= maxFrames_ || broken_) {
       KitHeadlessCloseWindow();
       return;
     }
@@ -461,10 +480,6 @@ uint64_t FrameCount(const char* text) {
   return frames;
 }
 
-int CannotWrite(int error) {
-  std::fprintf(stderr, "varnock-replay: cannot write the trace: %s\n", std::strerror(error));
-  return 1;
-}
 
 }  // namespace
 
@@ -516,6 +531,7 @@ int main(int argc, char** argv) {
 
   fs::path folder;
   if (!MakePlayerFolder(scores, folder, error)) return Refuse(error);
+  playerFolder = folder;
   std::error_code ignored;
   fs::path previous = fs::current_path(ignored);
   fs::current_path(folder);

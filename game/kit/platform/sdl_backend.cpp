@@ -486,6 +486,7 @@ bool Init(const Settings& settings) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");   // runs while inactive
   setenv("SDL_VIDEO_X11_WMCLASS", settings.title.c_str(), 0);
+  WatchWindowSystemErrors();
   noDisplay = SDL_InitSubSystem(kSubsystems) != 0;
   if (noDisplay) {
     SDL_Log("KitInit: %s", SDL_GetError());
