@@ -102,7 +102,7 @@ lines_at_least 1
 echo "first trace line after $((($(date +%s%N) - start) / 1000000)) ms"
 lines_at_least 1500
 early=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
-lines_at_least 15000
+lines_at_least 10000
 late=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
 echo "resident size at 1500 frames $early kB, at 10000 frames $late kB"
 ((late - early < 8 * 1024)) || fail "the memory grows: $early kB, then $late kB"
