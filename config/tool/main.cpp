@@ -1,6 +1,7 @@
 // varnock-config: sets the game's music and sound-effect volumes.
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -26,6 +27,8 @@ void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QS
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed pipe on standard error fails the write instead of ending the tool.
+  std::signal(SIGPIPE, SIG_IGN);
   qInstallMessageHandler(StartupMessages);
   QApplication app(argc, argv);
   qInstallMessageHandler(nullptr);
