@@ -58,6 +58,23 @@ TEST_F(LockTest, SecondLockIsRefusedUntilTheFirstIsReleased) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// Deleting the lock file under a holder does not free the lock: the next
+// copy makes a new file, but the holder's socket still stands.
+TEST_F(LockTest, LockHoldsAfterItsFileIsDeleted) {
+  int first = kit::AcquireInstanceLock("Varnock");
+  ASSERT_GE(first, 0);
+  int other = kit::AcquireInstanceLock("Other title");
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(unlink((runtime_ / "Varnock.instance.lock").c_str()), 0);
+  EXPECT_EQ(kit::AcquireInstanceLock("Varnock"), -1);
+  kit::ReleaseInstanceLock(other);   // releases its own guard only
+  EXPECT_EQ(kit::AcquireInstanceLock("Varnock"), -1);
+  kit::ReleaseInstanceLock(first);
+  int again = kit::AcquireInstanceLock("Varnock");
+  EXPECT_GE(again, 0);
+  kit::ReleaseInstanceLock(again);
+}
+
 TEST_F(LockTest, LockDiesWithAKilledProcess) {
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);

@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "kit/kit_core.h"
 
@@ -77,7 +79,8 @@ std::string CacheFolder() {
   return folder;
 }
 
-int heldSocket = -1;
+// The socket held beside each lock file's descriptor.
+std::vector<std::pair<int, int>> heldSockets;
 
 // An address in the abstract namespace for the lock file at `path`.
 sockaddr_un AbstractAddress(const std::string& path, socklen_t& length) {
@@ -154,16 +157,19 @@ int AcquireInstanceLock(const std::string& title) {
     close(fd);
     return -1;
   }
-  if (heldSocket >= 0) close(heldSocket);
-  heldSocket = held;
+  if (held >= 0) heldSockets.emplace_back(fd, held);
   return fd;
 }
 
 void ReleaseInstanceLock(int fd) {
   if (fd < 0) return;
   close(fd);   // the file stays; only the lock matters
-  if (heldSocket >= 0) close(heldSocket);
-  heldSocket = -1;
+  for (auto it = heldSockets.begin(); it != heldSockets.end(); ++it) {
+    if (it->first != fd) continue;
+    close(it->second);
+    heldSockets.erase(it);
+    break;
+  }
 }
 
 }  // namespace kit
