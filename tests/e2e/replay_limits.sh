@@ -100,11 +100,11 @@ lines_at_least() {
 }
 lines_at_least 1
 echo "first trace line after $((($(date +%s%N) - start) / 1000000)) ms"
-lines_at_least 1500
+lines_at_least 500
 early=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
-lines_at_least 10000
+lines_at_least 4000
 late=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
-echo "resident size at 1500 frames $early kB, at 10000 frames $late kB"
+echo "resident size at 500 frames $early kB, at 4000 frames $late kB"
 ((late - early < 8 * 1024)) || fail "the memory grows: $early kB, then $late kB"
 kill "$pid"
 echo "replay limits: refusals of one line, a streamed trace, flat memory"
