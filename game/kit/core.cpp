@@ -92,7 +92,7 @@ int KitInit() {
   if (kit::Running()) return -1;
   // Before SDL starts, which keeps a handler it finds in place.
   kit::WatchQuitSignals();
-  kit::ClearBackBuffer();
+  kit::ResetFrames();
   bool headless = kit::Headless();
   bool ok = headless ? kit::headless::Init() : kit::real::Init(kit::CurrentSettings());
   if (!ok) return -1;
@@ -128,7 +128,7 @@ int KitEnd() {
   kit::running = false;
   kit::CurrentSettings() = {};
   kit::InputReset();
-  kit::ClearBackBuffer();
+  kit::ResetFrames();
   kit::ForgetQuitRequest();
   return 0;
 }
@@ -139,9 +139,11 @@ int KitSetDrawTarget(int32_t target) { return target == kKitBackBuffer ? 0 : -1;
 
 int KitPresentFrame() {
   if (!kit::Running()) return -1;
+  const kit::FrameDamage damage = kit::FinishFrame();
   const uint32_t* back = kit::BackBuffer();
-  const kit::FrameDamage damage;   // everything, until the kit keeps track of what changed
-  return kit::Headless() ? kit::headless::Present(back, damage) : kit::real::Present(back, damage);
+  int result = kit::Headless() ? kit::headless::Present(back, damage) : kit::real::Present(back, damage);
+  if (result != 0) kit::FramePresentFailed();
+  return result;
 }
 
 int KitPumpMessages() {

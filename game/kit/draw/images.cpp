@@ -1,13 +1,16 @@
 // The image registry: images, sheet frames and sub-images, each a rectangle
-// of shared pixels; loading them now or in the background; drawing them.
+// of shared pixels; loading them now or in the background; drawing them
+// (a call added to the frame, drawn when and where the frame needs it).
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <mutex>
 #include <unordered_map>
 
 #include "kit/draw/blend.h"
+#include "kit/draw/frame.h"
 #include "kit/kit.h"
 #include "kit/kit_core.h"
 
@@ -243,6 +246,31 @@ void PrepareForDrawing(Pixels& pixels) {
   pixels.runs.shrink_to_fit();
 }
 
+// Draws the part of an image call inside clip (which lies inside its bounds).
+void DrawImageCall(const DrawCall& call, const Box& clip, uint32_t* back) {
+  const Pixels& pixels = *call.pixels;
+  const int rows = clip.y2 - clip.y1;
+  const int count = clip.x2 - clip.x1;
+  // Offsets from the call's place, which lies within 2^31 of the clip.
+  const int from = call.sourceX + int(int64_t{clip.x1} - call.x1);
+  const int firstRow = call.sourceY + int(int64_t{clip.y1} - call.y1);
+  uint32_t* target = back + size_t(clip.y1) * kScreenWidth + clip.x1;
+  if (call.transparent && !pixels.opaque) {
+    DrawRunRows({pixels.runs.data(), pixels.rowRuns.data() + firstRow,
+                 pixels.argb.data() + size_t(firstRow) * size_t(pixels.width), pixels.width, rows,
+                 from, count, target, kScreenWidth});
+    return;
+  }
+  const uint32_t* source = pixels.argb.data() + size_t(firstRow) * size_t(pixels.width) + from;
+  for (int row = 0; row < rows; ++row, source += pixels.width, target += kScreenWidth) {
+    if (pixels.opaque) {
+      std::copy(source, source + count, target);
+    } else {
+      CopyRowOpaque(source, target, count);
+    }
+  }
+}
+
 void ImagesReset() {
   Registry& registry = Images();
   std::lock_guard lock(registry.mutex);
@@ -330,33 +358,24 @@ int KitDrawImage(int x, int y, int32_t handle, int transparent) {
   }
   // Clip the image's rectangle against the back buffer (in 64 bits, so that
   // no position overflows).
-  int64_t left = std::max<int64_t>(0, -int64_t{x});
-  int64_t top = std::max<int64_t>(0, -int64_t{y});
-  int64_t right = std::min<int64_t>(entry.width, kit::kScreenWidth - int64_t{x});
-  int64_t bottom = std::min<int64_t>(entry.height, kit::kScreenHeight - int64_t{y});
+  int64_t left = std::max<int64_t>(0, int64_t{x});
+  int64_t top = std::max<int64_t>(0, int64_t{y});
+  int64_t right = std::min<int64_t>(int64_t{x} + entry.width, kit::kScreenWidth);
+  int64_t bottom = std::min<int64_t>(int64_t{y} + entry.height, kit::kScreenHeight);
   if (left >= right || top >= bottom) return 0;
-  const kit::Pixels& pixels = *entry.pixels;
-  bool covers = x <= 0 && y <= 0 && x + right >= kit::kScreenWidth &&
-                y + bottom >= kit::kScreenHeight && (!transparent || pixels.opaque);
-  uint32_t* back = covers ? kit::BackBufferToCover() : kit::BackBuffer();
-  const int rows = int(bottom - top);
-  const int count = int(right - left);
-  const int from = entry.x + int(left);
-  const int firstRow = entry.y + int(top);
-  uint32_t* target = back + size_t(y + top) * kit::kScreenWidth + x + left;
-  if (transparent && !pixels.opaque) {
-    kit::DrawRunRows({pixels.runs.data(), pixels.rowRuns.data() + firstRow,
-                      pixels.argb.data() + size_t(firstRow) * size_t(pixels.width), pixels.width,
-                      rows, from, count, target, kit::kScreenWidth});
-    return 0;
-  }
-  const uint32_t* source = pixels.argb.data() + size_t(firstRow) * size_t(pixels.width) + from;
-  for (int row = 0; row < rows; ++row, source += pixels.width, target += kit::kScreenWidth) {
-    if (pixels.opaque) {
-      std::copy(source, source + count, target);
-    } else {
-      kit::CopyRowOpaque(source, target, count);
-    }
-  }
+  kit::DrawCall call;
+  call.kind = kit::CallKind::Image;
+  call.transparent = transparent != 0;
+  // Off the screen, the place only tells calls apart; clipping keeps it out
+  // of every computation.
+  call.x1 = x;
+  call.y1 = y;
+  call.x2 = int(std::clamp<int64_t>(int64_t{x} + entry.width, INT32_MIN, INT32_MAX));
+  call.y2 = int(std::clamp<int64_t>(int64_t{y} + entry.height, INT32_MIN, INT32_MAX));
+  call.pixels = std::move(entry.pixels);
+  call.sourceX = entry.x;
+  call.sourceY = entry.y;
+  call.bounds = {int(left), int(top), int(right), int(bottom)};
+  kit::AddCall(std::move(call));
   return 0;
 }

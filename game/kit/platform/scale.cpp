@@ -1,6 +1,6 @@
 // Filtered scaling for the window: the filter is computed once per window
-// size, then each frame only the target rows fed by changed source rows are
-// redrawn. Two 8-bit channels travel packed in one 32-bit word (red and
+// size, then each frame only the target pixels fed by damaged source pixels
+// are redrawn. Two 8-bit channels travel packed in one 32-bit word (red and
 // blue, alpha and green), so one multiplication weighs two channels.
 #include "kit/platform/scale.h"
 
@@ -72,12 +72,14 @@ void ScalerSetSize(Scaler& scaler, int sourceW, int sourceH, int targetW, int ta
   scaler.row.resize(size_t(sourceW));
 }
 
-std::pair<int, int> ScaledRowsOf(const Scaler& scaler, std::pair<int, int> sourceRows) {
-  const ScaleAxis& axis = scaler.y;
+namespace {
+
+// The targets [first, last) that read any of the sources [first, last).
+std::pair<int, int> TargetsOf(const ScaleAxis& axis, std::pair<int, int> sources) {
   int first = -1;
   int last = -1;
   for (int i = 0; i < axis.target; ++i) {
-    bool reads = axis.first[i] < sourceRows.second && axis.first[i] + axis.count[i] > sourceRows.first;
+    bool reads = axis.first[i] < sources.second && axis.first[i] + axis.count[i] > sources.first;
     if (!reads) continue;
     if (first < 0) first = i;
     last = i + 1;
@@ -86,12 +88,33 @@ std::pair<int, int> ScaledRowsOf(const Scaler& scaler, std::pair<int, int> sourc
   return {first, last};
 }
 
+}  // namespace
+
+std::pair<int, int> ScaledRowsOf(const Scaler& scaler, std::pair<int, int> sourceRows) {
+  return TargetsOf(scaler.y, sourceRows);
+}
+
+std::pair<int, int> ScaledColumnsOf(const Scaler& scaler, std::pair<int, int> sourceColumns) {
+  return TargetsOf(scaler.x, sourceColumns);
+}
+
 void ScaleRows(Scaler& scaler, const uint32_t* source, uint32_t* target, int targetPitch,
                int firstRow, int lastRow) {
+  ScaleBox(scaler, source, target, targetPitch, {firstRow, lastRow}, {0, scaler.x.target});
+}
+
+void ScaleBox(Scaler& scaler, const uint32_t* source, uint32_t* target, int targetPitch,
+              std::pair<int, int> rows, std::pair<int, int> columns) {
   const ScaleAxis& ax = scaler.x;
   const ScaleAxis& ay = scaler.y;
   const int sourceW = ax.source;
-  for (int r = firstRow; r < lastRow; ++r) {
+  const auto [firstColumn, lastColumn] = columns;
+  if (firstColumn >= lastColumn) return;
+  // The source columns the target columns read; the taps of later target
+  // pixels never start or end before those of earlier ones.
+  const int readFrom = ax.first[firstColumn];
+  const int readTo = ax.first[lastColumn - 1] + ax.count[lastColumn - 1];
+  for (int r = rows.first; r < rows.second; ++r) {
     // Vertical pass into one source-wide row.
     const uint32_t* line = source + size_t(ay.first[r]) * sourceW;
     const uint16_t* wy = ay.weights.data() + ay.offset[r];
@@ -105,9 +128,9 @@ void ScaleRows(Scaler& scaler, const uint32_t* source, uint32_t* target, int tar
       uint32_t* out = scaler.row.data();
       if (taps == 2) {
         const uint32_t* next = line + sourceW;
-        for (int i = 0; i < sourceW; ++i) out[i] = Blend2(line[i], next[i], wy[1]);
+        for (int i = readFrom; i < readTo; ++i) out[i] = Blend2(line[i], next[i], wy[1]);
       } else {
-        for (int i = 0; i < sourceW; ++i) {
+        for (int i = readFrom; i < readTo; ++i) {
           uint32_t rb = kRound;
           uint32_t ag = kRound;
           for (int t = 0; t < taps; ++t) {
@@ -125,12 +148,12 @@ void ScaleRows(Scaler& scaler, const uint32_t* source, uint32_t* target, int tar
     const int32_t* firsts = ax.first.data();
     const uint16_t* weights = ax.weights.data();
     if (ax.pairs) {
-      for (int i = 0; i < ax.target; ++i) {
+      for (int i = firstColumn; i < lastColumn; ++i) {
         const uint32_t* p = line + firsts[i];
         out[i] = Blend2(p[0], p[1], weights[2 * i + 1]);
       }
     } else {
-      for (int i = 0; i < ax.target; ++i) {
+      for (int i = firstColumn; i < lastColumn; ++i) {
         const uint32_t* p = line + firsts[i];
         const uint16_t* w = weights + ax.offset[i];
         uint32_t rb = kRound;
@@ -143,6 +166,51 @@ void ScaleRows(Scaler& scaler, const uint32_t* source, uint32_t* target, int tar
       }
     }
   }
+}
+
+DamageRect Letterbox(int windowWidth, int windowHeight) {
+  DamageRect place{0, 0, windowWidth, windowHeight};
+  if (int64_t{windowWidth} * kScreenHeight > int64_t{windowHeight} * kScreenWidth) {
+    place.w = std::max(1, int(int64_t{windowHeight} * kScreenWidth / kScreenHeight));
+    place.x = (windowWidth - place.w) / 2;
+  } else {
+    place.h = std::max(1, int(int64_t{windowWidth} * kScreenHeight / kScreenWidth));
+    place.y = (windowHeight - place.h) / 2;
+  }
+  return place;
+}
+
+std::vector<DamageRect> PresentDamage(PictureInWindow& picture, const uint32_t* back,
+                                      const FrameDamage& damage, uint32_t* window, int pitch) {
+  const DamageRect& place = picture.place;
+  std::vector<DamageRect> whole;
+  if (damage.full) whole.push_back({0, 0, kScreenWidth, kScreenHeight});
+  const std::vector<DamageRect>& rects = damage.full ? whole : damage.rects;
+  std::vector<DamageRect> written;
+  uint32_t* origin = window + size_t(place.y) * size_t(pitch) + size_t(place.x);
+  if (place.w == kScreenWidth && place.h == kScreenHeight) {
+    for (const DamageRect& rect : rects) {
+      for (int y = rect.y; y < rect.y + rect.h; ++y) {
+        const uint32_t* from = back + size_t(y) * kScreenWidth + size_t(rect.x);
+        std::copy(from, from + rect.w, origin + size_t(y) * size_t(pitch) + size_t(rect.x));
+      }
+      written.push_back({place.x + rect.x, place.y + rect.y, rect.w, rect.h});
+    }
+    return written;
+  }
+  Scaler& scaler = picture.scaler;
+  if (scaler.x.target != place.w || scaler.y.target != place.h || scaler.x.source != kScreenWidth) {
+    ScalerSetSize(scaler, kScreenWidth, kScreenHeight, place.w, place.h);
+  }
+  for (const DamageRect& rect : rects) {
+    auto rows = ScaledRowsOf(scaler, {rect.y, rect.y + rect.h});
+    auto columns = ScaledColumnsOf(scaler, {rect.x, rect.x + rect.w});
+    if (rows.first >= rows.second || columns.first >= columns.second) continue;
+    ScaleBox(scaler, back, origin, pitch, rows, columns);
+    written.push_back({place.x + columns.first, place.y + rows.first, columns.second - columns.first,
+                       rows.second - rows.first});
+  }
+  return written;
 }
 
 }  // namespace kit

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "kit/kit_core.h"
+
 namespace kit {
 
 // The filter of one axis: for each target pixel, the first source pixel it
@@ -31,12 +33,34 @@ struct Scaler {
 // Prepares the filter from a source of sourceW x sourceH to targetW x targetH.
 void ScalerSetSize(Scaler& scaler, int sourceW, int sourceH, int targetW, int targetH);
 
-// The target rows [first, last) that read any of the source rows [first, last).
+// The target rows [first, last) that read any of the source rows [first, last),
+// and the same for columns.
 std::pair<int, int> ScaledRowsOf(const Scaler& scaler, std::pair<int, int> sourceRows);
+std::pair<int, int> ScaledColumnsOf(const Scaler& scaler, std::pair<int, int> sourceColumns);
 
 // Writes target rows [firstRow, lastRow) from 0xAARRGGBB source pixels (rows
 // of sourceW) into target (pitch in pixels); alpha is filtered like the rest.
 void ScaleRows(Scaler& scaler, const uint32_t* source, uint32_t* target, int targetPitch,
                int firstRow, int lastRow);
+// The same for the target pixels of rows [first, last) and columns [first, last) only.
+void ScaleBox(Scaler& scaler, const uint32_t* source, uint32_t* target, int targetPitch,
+              std::pair<int, int> rows, std::pair<int, int> columns);
+
+// A picture of 1200 x 800 shown in a window: the place it takes, and the
+// filter that fits it there when that is not exactly its own size.
+struct PictureInWindow {
+  DamageRect place;
+  Scaler scaler;   // set for place's size while it differs from the picture's
+};
+
+// Where the back buffer goes in a window of the given size: as large as fits
+// with its shape kept, centred.
+DamageRect Letterbox(int windowWidth, int windowHeight);
+
+// Writes the damaged parts of the back buffer into the window's pixels
+// (32-bit xRGB, pitch in pixels), at 1:1 or through the filter, and returns
+// the window rectangles written. Full damage writes the whole picture.
+std::vector<DamageRect> PresentDamage(PictureInWindow& picture, const uint32_t* back,
+                                      const FrameDamage& damage, uint32_t* window, int pitch);
 
 }  // namespace kit

@@ -8,9 +8,10 @@
 // on most machines without a GPU is a CPU rasteriser costing a second and
 // tens of megabytes. At exactly 1:1 rows are copied as they are; any other
 // size goes through the kit's own filter (bilinear when enlarging, area
-// averaging when shrinking). Only the rows that changed since the last present
-// are redrawn and uploaded, nothing for an identical frame, and presents are
-// paced to 60 a second by sleeping, so a running game never spins a core.
+// averaging when shrinking). Only the rectangles the kit reports changed are
+// written and uploaded, nothing for an identical frame, and the whole window
+// whenever its surface may have lost them (new, resized, exposed); presents
+// are paced to 60 a second by sleeping, so a running game never spins a core.
 //
 // The window surface is as large as the window, so the window is kept within
 // the screens' own size: a larger one (a window manager's or a user's doing)
@@ -41,11 +42,9 @@ constexpr std::chrono::microseconds kFrameInterval{16667};
 
 struct Backend {
   SDL_Window* window = nullptr;
-  SDL_Surface* shadowSurface = nullptr;   // wraps shadow
-  std::vector<uint32_t> shadow;           // the frame as last uploaded
-  Scaler scaler;
+  PictureInWindow picture;
   EdgeBars bars;   // beside or above and below a picture of another shape than the window
-  SDL_Surface* scaledSurface = nullptr;   // for window surfaces not in 32-bit RGB
+  SDL_Surface* scratch = nullptr;   // for window surfaces not in 32-bit RGB
   bool fullRedraw = true;
   SDL_Surface* lastWindowSurface = nullptr;
   int askedWidth = 0;     // the size last asked of an oversized window
@@ -73,55 +72,7 @@ Backend backend;
 // one box after another.
 bool noDisplay = false;
 
-// The back buffer's place in a window of the given size: as large as fits
-// with the shape kept, centred.
-SDL_Rect Letterbox(int width, int height) {
-  SDL_Rect rect{0, 0, width, height};
-  if (int64_t{width} * kScreenHeight > int64_t{height} * kScreenWidth) {
-    rect.w = std::max(1, int(int64_t{height} * kScreenWidth / kScreenHeight));
-    rect.x = (width - rect.w) / 2;
-  } else {
-    rect.h = std::max(1, int(int64_t{width} * kScreenHeight / kScreenWidth));
-    rect.y = (height - rect.h) / 2;
-  }
-  return rect;
-}
-
-// Rows [first, last) that differ from the shadow, copied into it; an empty
-// range when the frame is the same.
-std::pair<int, int> TakeChangedRows(const uint32_t* pixels) {
-  const size_t rowBytes = size_t(kScreenWidth) * sizeof(uint32_t);
-  auto rowDiffers = [&](int y) {
-    return std::memcmp(pixels + size_t(y) * kScreenWidth,
-                       backend.shadow.data() + size_t(y) * kScreenWidth, rowBytes) != 0;
-  };
-  int first = 0;
-  int last = kScreenHeight;
-  if (!backend.fullRedraw) {
-    while (first < kScreenHeight && !rowDiffers(first)) ++first;
-    if (first == kScreenHeight) return {0, 0};
-    while (last - 1 > first && !rowDiffers(last - 1)) --last;
-  }
-  std::memcpy(backend.shadow.data() + size_t(first) * kScreenWidth,
-              pixels + size_t(first) * kScreenWidth, rowBytes * size_t(last - first));
-  return {first, last};
-}
-
-// The rows the damage spans, its rectangles copied into the shadow; an
-// empty range when nothing changed.
-std::pair<int, int> TakeDamagedRows(const uint32_t* pixels, const FrameDamage& damage) {
-  int first = kScreenHeight;
-  int last = 0;
-  for (const DamageRect& rect : damage.rects) {
-    for (int y = rect.y; y < rect.y + rect.h; ++y) {
-      const size_t at = size_t(y) * kScreenWidth + size_t(rect.x);
-      std::memcpy(backend.shadow.data() + at, pixels + at, size_t(rect.w) * sizeof(uint32_t));
-    }
-    first = std::min(first, rect.y);
-    last = std::max(last, rect.y + rect.h);
-  }
-  return first < last ? std::pair{first, last} : std::pair{0, 0};
-}
+SDL_Rect ToSdl(const DamageRect& rect) { return {rect.x, rect.y, rect.w, rect.h}; }
 
 // The largest window the kit draws into: the size of the area all displays
 // cover, and never less than the back buffer itself.
@@ -147,72 +98,31 @@ bool DirectFormat(const SDL_Surface* surface) {
          format->Gmask == 0x0000FF00u && format->Bmask == 0x000000FFu;
 }
 
-// Writes the changed rows into the window surface, scaled into target.
-// Returns the surface rows written.
-bool DrawRows(SDL_Surface* surface, const SDL_Rect& target, std::pair<int, int> rows,
-              SDL_Rect& updated) {
-  bool scaled = target.w != kScreenWidth || target.h != kScreenHeight;
-  if (!scaled) {
-    updated = SDL_Rect{target.x, target.y + rows.first, kScreenWidth, rows.second - rows.first};
-    SDL_Rect source{0, rows.first, kScreenWidth, rows.second - rows.first};
-    SDL_Rect destination = updated;
-    return SDL_BlitSurface(backend.shadowSurface, &source, surface, &destination) == 0;
-  }
-  if (backend.scaler.x.target != target.w || backend.scaler.y.target != target.h) {
-    ScalerSetSize(backend.scaler, kScreenWidth, kScreenHeight, target.w, target.h);
-    rows = {0, kScreenHeight};
-  }
-  std::pair<int, int> band = ScaledRowsOf(backend.scaler, rows);
-  if (backend.fullRedraw) band = {0, target.h};
-  updated = SDL_Rect{target.x, target.y + band.first, target.w, band.second - band.first};
-  if (band.first == band.second) return true;
-  if (DirectFormat(surface)) {
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-    auto* origin = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                               size_t(target.y) * surface->pitch) + target.x;
-    ScaleRows(backend.scaler, backend.shadow.data(), origin, surface->pitch / 4, band.first,
-              band.second);
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    return true;
-  }
-  // Another pixel format: scale into a surface of our own and let SDL convert.
-  SDL_Surface*& scratch = backend.scaledSurface;
-  if (!scratch || scratch->w != target.w || scratch->h != target.h) {
-    if (scratch) SDL_FreeSurface(scratch);
-    scratch = SDL_CreateRGBSurfaceWithFormat(0, target.w, target.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!scratch) return false;
-    SDL_SetSurfaceBlendMode(scratch, SDL_BLENDMODE_NONE);
-  }
-  ScaleRows(backend.scaler, backend.shadow.data(), static_cast<uint32_t*>(scratch->pixels),
-            scratch->pitch / 4, band.first, band.second);
-  SDL_Rect source{0, band.first, target.w, band.second - band.first};
-  SDL_Rect destination = updated;
-  return SDL_BlitSurface(scratch, &source, surface, &destination) == 0;
-}
-
 // Fills the room the picture leaves in the window with its edge's colours
 // (edge_bars.h): all of it on a full redraw, else only where a change of the
-// picture's edge changed them. Writes the window areas painted into rects
-// and returns their number (0 to 2).
-int PaintBars(SDL_Surface* surface, const SDL_Rect& target, std::pair<int, int> rows, SDL_Rect* rects) {
+// picture's edge (in the source rows given) changed them. Adds the window
+// areas painted to rects.
+bool PaintBars(SDL_Surface* surface, const SDL_Rect& target, const uint32_t* pixels, bool full,
+               std::pair<int, int> rows, std::vector<SDL_Rect>& rects) {
   const bool sides = target.w < surface->w;
-  if (!sides && target.h >= surface->h) return 0;
+  if (!sides && target.h >= surface->h) return true;
   const int length = sides ? surface->h : surface->w;
   EdgeBars& bars = backend.bars;
-  if (backend.fullRedraw || bars.sides != sides || bars.length != length) EdgeBarsSetSize(bars, sides, length);
-  auto [from, to] = EdgeBarsUpdate(bars, backend.shadow.data(), kScreenWidth, kScreenHeight, rows);
-  if (from == to) return 0;
+  if (full || bars.sides != sides || bars.length != length) EdgeBarsSetSize(bars, sides, length);
+  auto [from, to] = EdgeBarsUpdate(bars, pixels, kScreenWidth, kScreenHeight, rows);
+  if (from == to) return true;
   // The bars: before the picture, and after it up to the window's edge.
+  SDL_Rect painted[2];
   if (sides) {
-    rects[0] = SDL_Rect{0, from, target.x, to - from};
-    rects[1] = SDL_Rect{target.x + target.w, from, surface->w - target.x - target.w, to - from};
+    painted[0] = SDL_Rect{0, from, target.x, to - from};
+    painted[1] = SDL_Rect{target.x + target.w, from, surface->w - target.x - target.w, to - from};
   } else {
-    rects[0] = SDL_Rect{from, 0, to - from, target.y};
-    rects[1] = SDL_Rect{from, target.y + target.h, to - from, surface->h - target.y - target.h};
+    painted[0] = SDL_Rect{from, 0, to - from, target.y};
+    painted[1] = SDL_Rect{from, target.y + target.h, to - from, surface->h - target.y - target.h};
   }
   for (int t = from; t < to; ++t) {
     for (int k = 0; k < 2; ++k) {
-      SDL_Rect line = rects[k];
+      SDL_Rect line = painted[k];
       if (sides) {
         line.y = t;
         line.h = 1;
@@ -222,34 +132,72 @@ int PaintBars(SDL_Surface* surface, const SDL_Rect& target, std::pair<int, int> 
       }
       uint32_t colour = (k == 0 ? bars.before : bars.after)[size_t(t)];
       Uint32 mapped = SDL_MapRGB(surface->format, Uint8(colour >> 16), Uint8(colour >> 8), Uint8(colour));
-      if (line.w > 0 && line.h > 0 && SDL_FillRect(surface, &line, mapped) != 0) return 0;
+      if (line.w > 0 && line.h > 0 && SDL_FillRect(surface, &line, mapped) != 0) return false;
     }
   }
-  return 2;
+  for (const SDL_Rect& rect : painted) {
+    if (rect.w > 0 && rect.h > 0) rects.push_back(rect);
+  }
+  return true;
 }
 
-bool PresentFramebuffer(std::pair<int, int> rows) {
+// Writes the damaged parts of the frame into the window surface and uploads
+// them.
+bool PresentFramebuffer(const uint32_t* pixels, const FrameDamage& damage) {
   SDL_Surface* surface = SDL_GetWindowSurface(backend.window);
   if (!surface) return false;
   if (surface != backend.lastWindowSurface) {
     backend.lastWindowSurface = surface;   // new or resized: draw it all
     backend.fullRedraw = true;
   }
-  if (rows.first == rows.second && !backend.fullRedraw) return true;
-  SDL_Rect target = Letterbox(surface->w, surface->h);
-  if (backend.fullRedraw) rows = {0, kScreenHeight};
-  SDL_Rect updated[3]{};
-  if (!DrawRows(surface, target, rows, updated[0])) return false;
-  int count = 1 + PaintBars(surface, target, rows, updated + 1);
-  int result = 0;
-  if (backend.fullRedraw) {
-    result = SDL_UpdateWindowSurface(backend.window);
+  const bool full = backend.fullRedraw || damage.full;
+  if (!full && damage.rects.empty()) return true;
+  backend.picture.place = Letterbox(surface->w, surface->h);
+  const DamageRect& place = backend.picture.place;
+  const FrameDamage everything;
+  const FrameDamage& drawn = full ? everything : damage;
+  std::vector<DamageRect> written;
+  if (DirectFormat(surface)) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    written = PresentDamage(backend.picture, pixels, drawn, static_cast<uint32_t*>(surface->pixels),
+                            surface->pitch / 4);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   } else {
-    auto empty = [](const SDL_Rect& rect) { return rect.w <= 0 || rect.h <= 0; };
-    count = int(std::remove_if(updated, updated + count, empty) - updated);
-    if (count > 0) result = SDL_UpdateWindowSurfaceRects(backend.window, updated, count);
+    // Another pixel format: write into a surface of our own of the window's
+    // size and let SDL convert what was written.
+    SDL_Surface*& scratch = backend.scratch;
+    if (!scratch || scratch->w != surface->w || scratch->h != surface->h) {
+      if (scratch) SDL_FreeSurface(scratch);
+      scratch = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (!scratch) return false;
+      SDL_SetSurfaceBlendMode(scratch, SDL_BLENDMODE_NONE);
+    }
+    written = PresentDamage(backend.picture, pixels, drawn, static_cast<uint32_t*>(scratch->pixels),
+                            scratch->pitch / 4);
+    for (const DamageRect& rect : written) {
+      SDL_Rect source = ToSdl(rect);
+      SDL_Rect destination = source;
+      if (SDL_BlitSurface(scratch, &source, surface, &destination) != 0) return false;
+    }
   }
-  backend.fullRedraw = false;
+  // The source rows the damage spans, for the bars' edges.
+  std::pair<int, int> rows{0, kScreenHeight};
+  if (!full) {
+    rows = {kScreenHeight, 0};
+    for (const DamageRect& rect : damage.rects) {
+      rows = {std::min(rows.first, rect.y), std::max(rows.second, rect.y + rect.h)};
+    }
+  }
+  std::vector<SDL_Rect> rects;
+  for (const DamageRect& rect : written) rects.push_back(ToSdl(rect));
+  if (!PaintBars(surface, ToSdl(place), pixels, full, rows, rects)) return false;
+  int result = 0;
+  if (full) {
+    result = SDL_UpdateWindowSurface(backend.window);
+  } else if (!rects.empty()) {
+    result = SDL_UpdateWindowSurfaceRects(backend.window, rects.data(), int(rects.size()));
+  }
+  backend.fullRedraw = result != 0;
   return result == 0;
 }
 
@@ -306,7 +254,7 @@ void InitialSize(int& width, int& height) {
   int roomW = usable.w;
   int roomH = usable.h - kDecorationAllowance;
   if (roomW >= kScreenWidth && roomH >= kScreenHeight) return;
-  SDL_Rect fit = Letterbox(std::max(roomW, 120), std::max(roomH, 80));
+  DamageRect fit = Letterbox(std::max(roomW, 120), std::max(roomH, 80));
   width = fit.w;
   height = fit.h;
 }
@@ -327,7 +275,7 @@ void UpdateMouse() {
     y -= windowY;
   }
   SDL_GetWindowSize(backend.window, &width, &height);
-  SDL_Rect target = Letterbox(std::max(width, 1), std::max(height, 1));
+  DamageRect target = Letterbox(std::max(width, 1), std::max(height, 1));
   // Back-buffer pixels, rounded towards minus infinity; outside the drawn
   // area they fall outside 0..1199 / 0..799.
   auto map = [](int64_t position, int origin, int size, int full) {
@@ -438,8 +386,7 @@ void HandleEvent(const SDL_Event& event) {
 }
 
 void Release() {
-  if (backend.scaledSurface) SDL_FreeSurface(backend.scaledSurface);
-  if (backend.shadowSurface) SDL_FreeSurface(backend.shadowSurface);
+  if (backend.scratch) SDL_FreeSurface(backend.scratch);
   for (SDL_Joystick* joystick : backend.joysticks) SDL_JoystickClose(joystick);
   if (backend.window) SDL_DestroyWindow(backend.window);
   ReleaseInstanceLock(backend.lockFd);
@@ -501,16 +448,11 @@ bool Init(const Settings& settings) {
   if (!settings.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   backend.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                     SDL_WINDOWPOS_CENTERED, width, height, flags);
-  backend.shadow.assign(size_t(kScreenWidth) * kScreenHeight, 0xFF000000u);
-  backend.shadowSurface = SDL_CreateRGBSurfaceWithFormatFrom(
-      backend.shadow.data(), kScreenWidth, kScreenHeight, 32, kScreenWidth * 4,
-      SDL_PIXELFORMAT_ARGB8888);
-  if (!backend.window || !backend.shadowSurface) {
+  if (!backend.window) {
     SDL_Log("KitInit: %s", SDL_GetError());
     Release();
     return false;
   }
-  SDL_SetSurfaceBlendMode(backend.shadowSurface, SDL_BLENDMODE_NONE);
   SDL_SetWindowMinimumSize(backend.window, kScreenWidth / 8, kScreenHeight / 8);
   if (settings.iconId == 101) SetIcon();
   SDL_ShowWindow(backend.window);
@@ -529,8 +471,10 @@ void End() { Release(); }
 
 int Present(const uint32_t* pixels, const FrameDamage& damage) {
   if (backend.closed || !backend.window) return -1;
-  std::pair<int, int> rows = damage.full ? TakeChangedRows(pixels) : TakeDamagedRows(pixels, damage);
-  if (!Oversized() && !PresentFramebuffer(rows)) return -1;
+  if (!Oversized() && !PresentFramebuffer(pixels, damage)) {
+    backend.fullRedraw = true;
+    return -1;
+  }
   Pace();
   return 0;
 }
