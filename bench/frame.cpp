@@ -8,7 +8,11 @@
 //  - two stress frames of made-up pictures, one whose alpha is a diagonal ramp
 //    (nearly every pixel partly transparent), one with sprite-like alpha
 //    (about 28 % clear, 57 % opaque, 14 % edge);
-//  - the game frame on an empty board, with no cut and with a 36-point cut.
+//  - the game frame on an empty board, with no cut and with a 36-point cut;
+//  - the game frame with its clock running, one digit changing a frame.
+// The kit draws only what changed since the last frame, so a frame repeated
+// costs it little; the ".full" frames are the same drawn whole every time
+// (as a frame changing everywhere is), through the kit's immediate path.
 // Each kit frame is checked against SDL's picture: equal, except by at most 3
 // per channel where a partly transparent pixel was drawn last (SDL rounds
 // its blend less exactly). Times are the thread's CPU time, so other
@@ -26,6 +30,7 @@
 
 #include "bench_util.h"
 #include "kit/kit.h"
+#include "kit/kit_core.h"
 #include "kit/win32.h"
 #include "play/draw_board.h"
 #include "play/game.h"
@@ -155,6 +160,8 @@ struct KitGameFrame : Frame {
   GameScene scene;
   GameState state;
   bool blocks = true;
+  bool clockRuns = false;   // the clock's tenths go down by one each frame
+  uint32_t frameCount = 0;
   explicit KitGameFrame(SystemContext& context) : scene{context} {}
 
   bool Load(const Path& cut, bool withBlocks) {
@@ -206,6 +213,7 @@ struct KitGameFrame : Frame {
     state.levelUpTick = GetTickCount() - 10000;   // no banner
     for (PathPoint& point : state.cutPath) point.addedTick = GetTickCount() - 1000;
     if (!state.cutPath.empty()) state.cutPath.back().addedTick = GetTickCount() - 120;   // the newest still pops in
+    if (clockRuns) state.remainingTime = 9900 - (frameCount++ % 90) * 100;
     KitDrawImage(0, 0, scene.background, 0);
     DrawBoard(scene);
     DrawCut(state.cutPath);
@@ -259,6 +267,18 @@ struct KitStressFrame : Frame {
     KitPresentFrame();
   }
   const uint32_t* Picture() const override { return KitHeadlessFramePixels(); }
+};
+
+// A kit frame drawn whole every time, by the kit's immediate path.
+struct WholeFrame : Frame {
+  Frame& frame;
+  explicit WholeFrame(Frame& drawn) : frame(drawn) {}
+  void Draw() override {
+    kit::SetRetainedDrawing(false);
+    frame.Draw();
+    kit::SetRetainedDrawing(true);
+  }
+  const uint32_t* Picture() const override { return frame.Picture(); }
 };
 
 // --- the memory floor ------------------------------------------------------
@@ -510,8 +530,9 @@ size_t Mismatches(const uint32_t* kit, const SdlCanvas& sdl, int& worst) {
 }  // namespace
 
 // bench_frame [ROUNDS] [FRAMES] [FRAME]: with a third argument only that frame
-// (game.kit, game.sdl, floor, ramp.kit, ramp.sdl, sprite.kit, sprite.sdl,
-// empty.kit, cut36.kit) is drawn, for a profiler or an instruction counter.
+// (game.kit, game.full, game.sdl, digit.kit, floor, ramp.kit, ramp.full,
+// ramp.sdl, sprite.kit, sprite.full, sprite.sdl, empty.kit, cut36.kit) is
+// drawn, for a profiler or an instruction counter.
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
   int frames = argc > 2 ? std::atoi(argv[2]) : 60;
@@ -526,8 +547,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   StressScene rampScene(true), spriteScene(false);
-  KitGameFrame kitGame(context), kitEmpty(context), kitCut36(context);
+  KitGameFrame kitGame(context), kitEmpty(context), kitCut36(context), kitDigit(context);
+  kitDigit.clockRuns = true;
   KitStressFrame kitRamp(rampScene), kitSprite(spriteScene);
+  WholeFrame wholeGame(kitGame), wholeRamp(kitRamp), wholeSprite(kitSprite);
   SdlGameFrame sdlGame, sdlEmpty, sdlCut36;
   SdlStressFrame sdlRamp(rampScene), sdlSprite(spriteScene);
   FloorFrame floor;
@@ -538,11 +561,15 @@ int main(int argc, char** argv) {
   };
   const Named all[] = {
       {"game.kit", &kitGame, [&] { return kitGame.Load(kCut, true); }},
+      {"game.full", &wholeGame, [&] { return only.empty() || kitGame.Load(kCut, true); }},
       {"game.sdl", &sdlGame, [&] { return sdlGame.Load(kCut, true); }},
+      {"digit.kit", &kitDigit, [&] { return kitDigit.Load(kCut, true); }},
       {"floor", &floor, [] { return true; }},
       {"ramp.kit", &kitRamp, [&] { return kitRamp.Load("ramp"); }},
+      {"ramp.full", &wholeRamp, [&] { return only.empty() || kitRamp.Load("ramp"); }},
       {"ramp.sdl", &sdlRamp, [&] { return sdlRamp.Load(); }},
       {"sprite.kit", &kitSprite, [&] { return kitSprite.Load("sprite"); }},
+      {"sprite.full", &wholeSprite, [&] { return only.empty() || kitSprite.Load("sprite"); }},
       {"sprite.sdl", &sdlSprite, [&] { return sdlSprite.Load(); }},
       {"empty.kit", &kitEmpty, [&] { return kitEmpty.Load({}, false); }},
       {"empty.sdl", &sdlEmpty, [&] { return sdlEmpty.Load({}, false); }},
@@ -620,8 +647,12 @@ int main(int argc, char** argv) {
   }
   bench::Report("frame.game.kit_over_floor", ratio("game.kit", "floor"), "x");
   bench::Report("frame.game.kit_over_sdl", ratio("game.kit", "game.sdl"), "x");
+  bench::Report("frame.game.full_over_sdl", ratio("game.full", "game.sdl"), "x");
+  bench::Report("frame.digit.kit_over_sdl", ratio("digit.kit", "game.sdl"), "x");
   bench::Report("frame.ramp.kit_over_sdl", ratio("ramp.kit", "ramp.sdl"), "x");
   bench::Report("frame.sprite.kit_over_sdl", ratio("sprite.kit", "sprite.sdl"), "x");
+  bench::Report("frame.ramp.full_over_sdl", ratio("ramp.full", "ramp.sdl"), "x");
+  bench::Report("frame.sprite.full_over_sdl", ratio("sprite.full", "sprite.sdl"), "x");
   bench::Report("frame.cut36_over_empty", ratio("cut36.kit", "empty.kit"), "x");
   if (!equal) {
     std::fprintf(stderr, "bench_frame: the kit's and SDL's pictures differ\n");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds in Release and prints the benchmark table: the game frame and two
-# stress frames against the memory floor and SDL2's software renderer, a long
+# stress frames (repeated, drawn whole, and the game frame with one clock digit
+# changing) against the memory floor and SDL2's software renderer, a long
 # cut against an empty board, start-up to the first
 # title frame, the peak resident memory of a session, the puzzle generator and
 # the title menu's idle CPU beside a bare SDL loop. Each figure is a median over repeated runs; the
@@ -45,13 +46,18 @@ if [ "$instructions" = 1 ]; then
       sed -n 's/.*Collected : //p'
   }
   declare -A perFrame
-  for kind in game.kit game.sdl floor ramp.kit ramp.sdl sprite.kit sprite.sdl empty.kit cut36.kit; do
+  for kind in game.kit game.full game.sdl digit.kit floor ramp.kit ramp.full ramp.sdl sprite.kit \
+    sprite.full sprite.sdl empty.kit cut36.kit; do
     perFrame[$kind]=$(( $(count "$kind") / 20 ))
     printf '%-28s %12d %s\n' "frame.$kind.instructions" "${perFrame[$kind]}" "per frame (callgrind)"
   done
   ratio() { awk -v a="${perFrame[$2]}" -v b="${perFrame[$3]}" -v n="$1" 'BEGIN { printf "%-28s %12.2f x\n", n, a / b }'; }
   ratio frame.game.kit_over_floor.instr game.kit floor
   ratio frame.game.kit_over_sdl.instr game.kit game.sdl
+  ratio frame.game.full_over_sdl.instr game.full game.sdl
+  ratio frame.digit.kit_over_sdl.instr digit.kit game.sdl
+  ratio frame.ramp.full_over_sdl.instr ramp.full ramp.sdl
+  ratio frame.sprite.full_over_sdl.instr sprite.full sprite.sdl
   ratio frame.ramp.kit_over_sdl.instr ramp.kit ramp.sdl
   ratio frame.sprite.kit_over_sdl.instr sprite.kit sprite.sdl
   ratio frame.cut36_over_empty.instr cut36.kit empty.kit
@@ -70,7 +76,7 @@ echo
 echo "== puzzle generator"
 "$build/bench/bench_puzzle_generator"
 echo
-echo "== idle CPU under Xvfb: the title menu and a bare SDL loop (median of 3 runs of 10 s each)"
+echo "== CPU under Xvfb: the title menu, a game with its clocks running, and bare SDL loops (median of 3 runs of 10 s each)"
 bash tools/idle_cpu.sh "$build" 3
 if [ "$soak" = 1 ]; then
   echo

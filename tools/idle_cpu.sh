@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The share of one core the real game uses while it sits in the title menu:
-# Xvfb, a player's folder with the delivered assets, `varnock` started in it,
-# and after the intro the process's user + system time over 10 seconds from
-# /proc/PID/stat. Each run then measures a bare SDL loop (bench_bare_sdl: a
-# window cleared and presented 60 times a second) the same way on the same
-# display, as the yardstick. Prints the medians of several runs and the
-# median of the runs' ratios.
+# The share of one core the real game uses while it sits in the title menu,
+# and while a game runs its clocks with the pointer still: Xvfb, a player's
+# folder with the delivered assets, `varnock` started in it, and after the
+# intro (or after starting a game) the process's user + system time over 10
+# seconds from /proc/PID/stat. Each run then measures two bare SDL loops the
+# same way on the same display, as yardsticks: one updating its whole window
+# surface 60 times a second (bench_bare_sdl surface, the game's own path) and
+# one clearing and presenting a renderer (bench_bare_sdl). Prints the medians
+# of several runs and the medians of the runs' ratios to the surface loop.
 # Usage: tools/idle_cpu.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,7 +43,9 @@ cp "$top/assets/score.dat" "$scratch/player/"
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 # Starts a program in the player's folder, waits for its window, lets it
-# settle, and leaves its share of one core over the window of time in $share.
+# settle, runs $action (if set), and leaves its share of one core over the
+# window of time in $share.
+action=""
 measure() {
   local name=$1 settle=$2
   shift 2
@@ -52,6 +56,7 @@ measure() {
     sleep 0.1
   done
   sleep "$settle"
+  [ -n "$action" ] && $action
   kill -0 "$game" 2>/dev/null || { echo "$name ended early" >&2; exit 1; }
   local before after
   before=$(cpu_ticks "$game")
@@ -64,17 +69,38 @@ measure() {
 }
 median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
-shares=()
-bare=()
-ratios=()
+# Starts a game from the title menu (its first item) and leaves the pointer
+# where it clicked; the game's clocks start at 15 s, more than the window.
+start_game() {
+  local id
+  id=$(xdotool search --onlyvisible --name '^Varnock$' | head -n 1)
+  xdotool mousemove --window "$id" 440 650 mousedown 1
+  sleep 0.15
+  xdotool mouseup 1
+  sleep 1.5
+}
+ratio() { awk -v g="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? g / b : 0) }'; }
+
+title=() surface=() renderer=() playing=() titleRatios=() playingRatios=()
 for _ in $(seq "$runs"); do
   # The title menu is up after loading and the title's intro.
   measure Varnock 6 "$build/varnock"
-  shares+=("$share")
+  title+=("$share")
+  action=start_game
+  measure Varnock 6 "$build/varnock"
+  action=""
+  playing+=("$share")
+  measure "bare SDL loop" 1 "$build/bench/bench_bare_sdl" surface
+  surface+=("$share")
   measure "bare SDL loop" 1 "$build/bench/bench_bare_sdl"
-  bare+=("$share")
-  ratios+=("$(awk -v g="${shares[-1]}" -v b="${bare[-1]}" 'BEGIN { printf "%.2f", (b > 0 ? g / b : 0) }')")
+  renderer+=("$share")
+  titleRatios+=("$(ratio "${title[-1]}" "${surface[-1]}")")
+  playingRatios+=("$(ratio "${playing[-1]}" "${surface[-1]}")")
 done
-printf '%-28s %12.2f %s\n' idle.title_menu_cpu "$(printf '%s\n' "${shares[@]}" | median)" "% of one core (runs: ${shares[*]})"
-printf '%-28s %12.2f %s\n' idle.bare_sdl_loop_cpu "$(printf '%s\n' "${bare[@]}" | median)" "% of one core (runs: ${bare[*]})"
-printf '%-28s %12.2f %s\n' idle.title_over_bare_sdl "$(printf '%s\n' "${ratios[@]}" | median)" "x (runs: ${ratios[*]})"
+report() { printf '%-28s %12.2f %s\n' "$1" "$(printf '%s\n' "${@:3}" | median)" "$2 (runs: ${*:3})"; }
+report idle.title_menu_cpu "% of one core" "${title[@]}"
+report idle.game_clocks_cpu "% of one core" "${playing[@]}"
+report idle.bare_sdl_surface_cpu "% of one core" "${surface[@]}"
+report idle.bare_sdl_renderer_cpu "% of one core" "${renderer[@]}"
+report idle.title_over_surface "x" "${titleRatios[@]}"
+report idle.game_over_surface "x" "${playingRatios[@]}"
