@@ -145,26 +145,39 @@ def bass(f, dur, vel=1.0):
     return out * vel * 0.55
 
 
-def kick(vel=1.0):
+def sub_bass(f, dur, vel=1.0):
+    """Sustained bass: a sine with a warm second and third harmonic that
+    holds its level for the whole note, so the low end carries the loudness
+    without peaks."""
+    n = int((dur + 0.1) * SR)
+    t = t_axis(n)
+    ph = 2 * math.pi * f * t
+    out = np.sin(ph) + 0.28 * np.sin(2 * ph) + 0.08 * np.sin(3 * ph)
+    out += 0.1 * np.sin(4 * ph) * np.exp(-t / 0.08)
+    out *= env_adsr(n, 0.012, 0.25, 0.85, 0.09, dur)
+    return out * vel * 0.5
+
+
+def kick(vel=1.0, click=0.25, attack=0.001):
     n = int(0.32 * SR)
     t = t_axis(n)
     f = 48 + 110 * np.exp(-t / 0.03)
     ph = 2 * math.pi * np.cumsum(f) / SR
     out = np.sin(ph) * np.exp(-t / 0.16)
-    out += 0.25 * np.sin(2 * math.pi * 1800 * t) * np.exp(-t / 0.004)
-    return fade_out(fade_in(out * vel * 0.9, 0.001), 0.02)
+    out += click * np.sin(2 * math.pi * 1800 * t) * np.exp(-t / 0.004)
+    return fade_out(fade_in(out * vel * 0.9, attack), 0.02)
 
 
-def snare(rng, vel=1.0):
+def snare(rng, vel=1.0, attack=0.001):
     n = int(0.22 * SR)
     t = t_axis(n)
     noise = rng.normal(0, 1, n)
     noise = noise - np.convolve(noise, np.ones(6) / 6, mode="same")
     out = 0.6 * noise * np.exp(-t / 0.06) + 0.5 * np.sin(2 * math.pi * 190 * t) * np.exp(-t / 0.05)
-    return fade_out(fade_in(out * vel * 0.55, 0.001), 0.02)
+    return fade_out(fade_in(out * vel * 0.55, attack), 0.02)
 
 
-def clap(rng, vel=1.0):
+def clap(rng, vel=1.0, attack=0.0005):
     n = int(0.25 * SR)
     t = t_axis(n)
     noise = rng.normal(0, 1, n)
@@ -172,7 +185,7 @@ def clap(rng, vel=1.0):
     e = np.zeros(n)
     for d in (0.0, 0.011, 0.022):
         e += (t >= d) * np.exp(-np.maximum(t - d, 0) / (0.012 if d < 0.02 else 0.09))
-    return fade_out(fade_in(noise * e * vel * 0.35, 0.0005), 0.02)
+    return fade_out(fade_in(noise * e * vel * 0.35, attack), 0.02)
 
 
 def hat(rng, vel=1.0, open_=False):
@@ -195,11 +208,11 @@ def crash(rng, vel=1.0):
     return fade_out(fade_in(out * vel * 0.2, 0.001), 0.2)
 
 
-def shaker(rng, vel=1.0):
+def shaker(rng, vel=1.0, bright=False):
     n = int(0.09 * SR)
     t = t_axis(n)
     noise = rng.normal(0, 1, n)
-    hp = noise - np.convolve(noise, np.ones(4) / 4, mode="same")
+    hp = noise - np.convolve(noise, np.ones(2 if bright else 4) / (2 if bright else 4), mode="same")
     e = np.sin(np.clip(t / 0.09, 0, 1) * math.pi) ** 2
     return hp * e * vel * 0.1
 
@@ -225,6 +238,17 @@ class Loop:
             self.buf[i:i + k, 0] += mono[pos:pos + k] * left
             self.buf[i:i + k, 1] += mono[pos:pos + k] * right
             pos += k
+
+
+def high_shelf(buf, hz, gain_db):
+    """A gentle first-order high shelf, applied circularly to a loop: adds
+    air above hz without touching the body of the mix."""
+    n = buf.shape[0]
+    f = np.fft.rfftfreq(n, 1 / SR)
+    g = 10 ** (gain_db / 20)
+    # |H|^2 rises from 1 to g^2 around hz, as an analogue shelf does.
+    h = np.sqrt((1 + (g * f / hz) ** 2) / (1 + (f / hz) ** 2))
+    return np.fft.irfft(np.fft.rfft(buf, axis=0) * h[:, None], n, axis=0)
 
 
 def circular_reverb(buf, seconds=1.6, seed=3, wet=0.18, predelay=0.012):

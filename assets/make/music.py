@@ -70,14 +70,18 @@ def title():
         order = [0, 1, 2, 3, 4, 3, 2, 1]
         for i, o in enumerate(order):
             m = tones[min(o, len(tones) - 1)]
-            loop.add(t0 + i * beat / 2, audio.pluck(midi_hz(m), beat * 0.9, 0.45, 0.6),
+            loop.add(t0 + i * beat / 2, audio.pluck(midi_hz(m), beat * 0.9, 0.45, 1.0),
                      -0.75 + 0.15 * (i % 2), 0.8)
+            # A celesta an octave above the top of the arpeggio: light on top.
+            if i % 2 == 0:
+                loop.add(t0 + i * beat / 2, audio.bell(midi_hz(m + 12), beat * 0.3, 0.5),
+                         0.6 - 0.3 * (i % 4 == 0), 0.35)
         # Bass: root, then the fifth.
-        loop.add(t0, audio.bass(midi_hz(root - 12), 2 * beat * 0.95), 0.0, 0.9)
-        loop.add(t0 + 2 * beat, audio.bass(midi_hz(root - 12 + 7), 2 * beat * 0.95), 0.0, 0.8)
-        # A hushed shaker on the off-beats and a soft kick every other bar.
+        loop.add(t0, audio.bass(midi_hz(root - 12), 2 * beat * 0.95), 0.0, 0.65)
+        loop.add(t0 + 2 * beat, audio.bass(midi_hz(root - 12 + 7), 2 * beat * 0.95), 0.0, 0.55)
+        # A bright shaker on the off-beats and a soft kick every other bar.
         for i in range(8):
-            loop.add(t0 + i * beat / 2, audio.shaker(rng, 0.6 if i % 2 else 0.25), 0.7, 1.0)
+            loop.add(t0 + i * beat / 2, audio.shaker(rng, 1.0 if i % 2 else 0.45, bright=True), 0.7, 1.0)
         if b % 2 == 0:
             loop.add(t0, audio.kick(0.25), 0.0, 1.0)
     # Melody: electric piano, then celesta an octave up in the last section.
@@ -107,81 +111,137 @@ GAME_MEL_C = ["E5:1 A5:1 C6:1.5 B5:.5", "A5:2 F5:1 C5:1", "E5:1 G5:1 C6:1 E6:1",
               "D5:.5 F5:.5 A5:.5 D6:.5 C6:1 A5:1", "B5:1 G5:1 F5:1 D5:1"]
 
 
+GAME_CHORDS_D = ["Am", "Em", "F", "C", "Dm", "Am", "F", "G"]
+GAME_MEL_D = ["E4:1 A4:1 C5:2", "B4:1 G4:1 E4:2", "A4:1 C5:1 F5:2", "E5:1 D5:1 C5:2",
+              "D5:1 F5:1 A5:2", "C5:1 B4:1 A4:2", "A4:1 C5:1 F5:1 A5:1", "G5:2 D5:1 B4:1"]
+
+# The game tune's sections, 8 bars each: chords, the melody if any and who
+# plays it, and how the band plays. Long stretches go without the lead, the
+# breakdown drops the drums, and the build brings them back bar by bar.
+GAME_FORM = [
+    ("A", GAME_CHORDS_A, GAME_MEL_A, "lead", "full"),
+    ("B", GAME_CHORDS_B, GAME_MEL_B, "lead", "full"),
+    ("A", GAME_CHORDS_A, None, "sparkle", "full"),
+    ("A", GAME_CHORDS_A, GAME_MEL_A, "lead", "full"),
+    ("C", GAME_CHORDS_C, GAME_MEL_C, "keys", "none"),
+    ("C", GAME_CHORDS_C, None, "sparkle", "build"),
+    ("B", GAME_CHORDS_B, GAME_MEL_B, "lead", "full"),
+    ("D", GAME_CHORDS_D, GAME_MEL_D, "harp", "light"),
+    ("A", GAME_CHORDS_A, GAME_MEL_A, "lead", "full"),
+    ("B", GAME_CHORDS_B, None, "sparkle", "full"),
+]
+
+
+def _game_drums(loop, rng, t0, beat, bar, style, last_bar):
+    """One bar of drums with soft attacks: the kick's click, the snare and the
+    clap rise over a few milliseconds, so they sound without spiking."""
+    if style == "none":
+        for k in range(8):
+            loop.add(t0 + k * beat / 2, audio.shaker(rng, 0.55 if k % 2 else 0.2), 0.6, 1.0)
+        return
+    build = style == "build"
+    light = style == "light"
+    kick_vel = 0.2 + 0.3 * bar / 7 if build else 0.5
+    for k in range(4):
+        if not light or k % 2 == 0:
+            loop.add(t0 + k * beat, audio.kick(kick_vel, click=0.08, attack=0.003), 0.0, 1.0)
+        if k % 2 == 1 and (not build or bar >= 4):
+            loop.add(t0 + k * beat, audio.clap(rng, 0.45 if not light else 0.3, attack=0.002), 0.25, 1.0)
+            if not light:
+                loop.add(t0 + k * beat, audio.snare(rng, 0.25, attack=0.002), 0.0, 1.0)
+    if not build or bar >= 2:
+        for k in range(8):
+            open_ = k == 7 and bar % 2 == 1
+            loop.add(t0 + k * beat / 2, audio.hat(rng, 0.75 if k % 2 else 0.4, open_), -0.7, 1.3)
+    if last_bar:
+        # A fill into the next section; the build ends with a rising roll.
+        hits = range(0, 16) if build else range(8, 16)
+        for h in hits:
+            v = 0.2 + 0.35 * (h - hits[0]) / max(1, len(hits) - 1)
+            loop.add(t0 + h * beat / 4, audio.snare(rng, v, attack=0.002), -0.3 + 0.3 * (h % 3), 1.0)
+
+
 def game():
     bpm = 140
     beat = 60 / bpm
-    sections = [("A", GAME_CHORDS_A, GAME_MEL_A), ("B", GAME_CHORDS_B, GAME_MEL_B),
-                ("A", GAME_CHORDS_A, GAME_MEL_A), ("C", GAME_CHORDS_C, GAME_MEL_C),
-                ("B", GAME_CHORDS_B, GAME_MEL_B)]
-    bars = 8 * len(sections)
+    bars = 8 * len(GAME_FORM)
     loop = Loop(bars * 4 * beat)
     rng = np.random.default_rng(202)
-    for s, (tag, chords, mel) in enumerate(sections):
+    for s, (tag, chords, mel, voice, drums) in enumerate(GAME_FORM):
         bar0 = 8 * s
+        quiet = drums == "none"
+        # The breakdown is played a good deal softer than the rest.
+        hush = 0.4 if quiet else 1.0
         for i, name in enumerate(chords):
             b = bar0 + i
             t0 = b * 4 * beat
             root, iv = chord(name)
-            # Bass: driving eighths with an octave jump on the off-beats.
-            for k in range(8):
-                m = root - 12 + (12 if k % 2 else 0)
-                if tag == "C" and k % 4 != 0:
-                    continue
-                loop.add(t0 + k * beat / 2, audio.bass(midi_hz(m), beat * 0.42 if tag != "C" else beat * 1.8),
-                         0.0, 0.55)
-            # Chord stabs on the off-beats.
-            for k in range(4):
-                for j, iv_k in enumerate(iv):
-                    f = midi_hz(root + 12 + iv_k)
-                    loop.add(t0 + (k + 0.5) * beat, audio.pluck(f, beat * 0.3, 0.5, 1.3),
-                             0.75 if j % 2 else -0.75, 0.55)
-            if s == 2:
-                # Second time through A: a sparkling sixteenth-note arpeggio on top.
+            # Sustained bass: half notes, root then fifth, an octave below
+            # the chord; whole notes in the breakdown.
+            if quiet:
+                loop.add(t0, audio.sub_bass(midi_hz(root - 12), 4 * beat * 0.97), 0.0, 0.8 * hush)
+            else:
+                loop.add(t0, audio.sub_bass(midi_hz(root - 12), 2 * beat * 0.96), 0.0, 0.8)
+                fifth = 7 if i % 4 != 3 else 12
+                loop.add(t0 + 2 * beat, audio.sub_bass(midi_hz(root - 12 + fifth), 2 * beat * 0.96), 0.0, 0.72)
+                # A light pulse in eighths over it keeps the drive.
+                for k in range(8):
+                    m = root - 12 + (12 if k % 2 else 0)
+                    loop.add(t0 + k * beat / 2, audio.bass(midi_hz(m), beat * 0.4, 0.5), 0.0, 0.3)
+            # Pads under every section, the chord spread across the field.
+            for j, iv_k in enumerate(iv):
+                loop.add(t0, audio.pad(midi_hz(root + 12 + iv_k), 4 * beat * 0.98),
+                         -0.65 + 1.3 * j / max(1, len(iv) - 1), 0.6 * hush)
+            if not quiet:
+                # Chord stabs on the off-beats.
+                for k in range(4):
+                    for j, iv_k in enumerate(iv):
+                        f = midi_hz(root + 12 + iv_k)
+                        loop.add(t0 + (k + 0.5) * beat, audio.pluck(f, beat * 0.3, 0.5, 1.1),
+                                 0.75 if j % 2 else -0.75, 0.42)
+            if voice == "sparkle":
+                # In place of the lead: a sixteenth-note arpeggio high up.
                 tones = [root + 24 + k for k in iv] + [root + 36]
                 for k in range(16):
                     m = tones[(k if (k // 4) % 2 == 0 else 3 - k % 4) % len(tones)]
                     loop.add(t0 + k * beat / 4, audio.bell(midi_hz(m), beat * 0.2, 0.5),
                              0.7 if k % 2 else -0.7, 0.5)
-            if tag == "C":
-                for iv_k in iv:
-                    loop.add(t0, audio.pad(midi_hz(root + 12 + iv_k), 4 * beat * 0.98),
-                             -0.6 + 1.2 * (iv_k % 2), 0.7)
-            # Drums.
-            for k in range(4):
-                if tag != "C" or k == 0:
-                    loop.add(t0 + k * beat, audio.kick(0.55), 0.0, 1.0)
-                if k % 2 == 1:
-                    loop.add(t0 + k * beat, audio.clap(rng, 0.75), 0.25, 1.0)
-                    if tag != "C":
-                        loop.add(t0 + k * beat, audio.snare(rng, 0.4), 0.0, 1.0)
-            if i == 0:
-                loop.add(t0, audio.crash(rng, 1.0), 0.5, 1.0)
-            if i == 7:
-                # Fill into the next section; the breakdown builds up with a roll.
-                hits = range(8, 16) if tag != "C" else range(0, 16)
-                for h in hits:
-                    v = 0.35 + 0.55 * (h - hits[0]) / max(1, len(hits) - 1)
-                    loop.add(t0 + h * beat / 4, audio.snare(rng, v), -0.3 + 0.3 * (h % 3), 1.0)
-            for k in range(8):
-                open_ = (k == 7 and i % 2 == 1)
-                loop.add(t0 + k * beat / 2, audio.hat(rng, 0.9 if k % 2 else 0.5, open_), -0.7, 1.5)
-        lead = audio.square_lead if tag != "C" else audio.epiano
-        render_melody(loop, mel, beat, bar0, lead, -0.2, 1.0 if tag != "C" else 1.3, 0, 0.9)
-        render_melody(loop, mel, beat, bar0, audio.bell, 0.65, 0.22, 12, 0.9)
+            if i == 0 and drums in ("full", "light"):
+                loop.add(t0, audio.crash(rng, 0.55), 0.5, 1.0)
+            _game_drums(loop, rng, t0, beat, i, drums, i == 7)
+        if voice == "lead":
+            render_melody(loop, mel, beat, bar0, audio.square_lead, -0.2, 0.9, 0, 0.9)
+            render_melody(loop, mel, beat, bar0, audio.bell, 0.65, 0.18, 12, 0.9)
+        elif voice == "keys":
+            render_melody(loop, mel, beat, bar0, audio.epiano, -0.2, 1.2 * hush, 0, 0.95)
+            render_melody(loop, mel, beat, bar0, audio.bell, 0.6, 0.25 * hush, 12, 0.9)
+        elif voice == "harp":
+            render_melody(loop, mel, beat, bar0, audio.pluck, -0.3, 1.2, 0, 0.95)
+            render_melody(loop, mel, beat, bar0, audio.epiano, 0.4, 0.45, 12, 0.9)
     return loop, 0.24
 
 
 TUNES = {"Title": title, "NormalPlay": game}
 
-# Integrated loudness of each tune as heard at the default music volume; the
-# title is the calmer of the two.
-LUFS_AT_DEFAULT = {"Title": -25.8, "NormalPlay": -22.9}
-CEILING_DB = -2.8
+# How each tune is finished: its integrated loudness as heard at the default
+# music volume; the bus compressor that holds it together (threshold in dB
+# RMS after the mix is brought to -14 LUFS, ratio); the shelf that adds air
+# on top (corner in Hz, dB), and the limiter's ceiling in dBFS. The game
+# tune is made loud by its arrangement, so its limiter only catches peaks.
+MASTERING = {
+    "Title": {"lufs": -24.1, "threshold": -20.0, "ratio": 2.5, "shelf": (4000, 6.0), "ceiling": -1.8},
+    "NormalPlay": {"lufs": -25.8, "threshold": -16.0, "ratio": 1.6, "shelf": None, "ceiling": -2.0},
+}
+LUFS_AT_DEFAULT = {name: m["lufs"] for name, m in MASTERING.items()}
 
 
-def finish(name, loop, wet):
+def finish(name, loop, wet, report=None):
+    m = MASTERING[name]
     x = audio.circular_reverb(loop.buf, 1.8, seed=7, wet=wet)
-    # Short ramps: the drums' peaks are caught without pumping the whole mix.
-    return loudness.master(x, LUFS_AT_DEFAULT[name], CEILING_DB, loop=True,
+    if m["shelf"]:
+        x = audio.high_shelf(x, *m["shelf"])
+    x = x * 10 ** ((-14 - loudness.integrated(x, loop=True)) / 20)
+    x = loudness.compress(x, m["threshold"], m["ratio"], attack=0.015, release=0.5, loop=True)
+    return loudness.master(x, m["lufs"], m["ceiling"], loop=True,
                            gain_db=loudness.volume_db(loudness.DEFAULT_MUSIC_VOLUME),
-                           attack=0.002, hold=0.01)
+                           attack=0.002, hold=0.01, report=report)
