@@ -10,7 +10,12 @@
 // "window", runs the real SDL back end: exec to the first title frame in the
 // window (seen in the back buffer, presented at the end of that same frame). Each scene loader's share is measured, and the process's CPU
 // time over the loaders' wall time shows how many cores the decoding kept busy.
+//
+// Beside it, from the same run: decoding every delivered picture with libpng
+// (the kit's reference path) and every effect with mpg123, once each, in one
+// thread: the floor start-up is held against.
 #include <SDL.h>
+#include <mpg123.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -31,6 +36,7 @@
 
 #include "bench_util.h"
 #include "kit/headless/headless.h"
+#include "kit/kit_core.h"
 #include "kit/kit.h"
 #include "play/game_scene.h"
 #include "scores/hiscore_scene.h"
@@ -184,6 +190,36 @@ int Child(bool realTime, bool window, double forkedAt) {
   return 0;
 }
 
+// Reads and decodes the delivered pictures with libpng and the effects with
+// mpg123, one after another; milliseconds of wall time, or -1 on a failure.
+double ReferenceDecodeMs(const std::filesystem::path& folder) {
+  double start = MonotonicMicroseconds();
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "img")) {
+    if (entry.path().extension() != ".png") continue;
+    std::vector<uint8_t> bytes;
+    kit::Pixels pixels;
+    if (!kit::ReadWholeFile(entry.path().c_str(), bytes, kit::kMaxImageFileBytes) ||
+        !kit::DecodePngWithLibpng(bytes.data(), bytes.size(), pixels)) {
+      return -1;
+    }
+  }
+  std::vector<unsigned char> pcm(1 << 16);
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "se")) {
+    if (entry.path().extension() != ".mp3") continue;
+    mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+    if (!handle || mpg123_open(handle, entry.path().c_str()) != MPG123_OK) return -1;
+    size_t done = 0;
+    int result;
+    while ((result = mpg123_read(handle, pcm.data(), pcm.size(), &done)) == MPG123_OK ||
+           result == MPG123_NEW_FORMAT) {
+    }
+    mpg123_close(handle);
+    mpg123_delete(handle);
+    if (result != MPG123_DONE) return -1;
+  }
+  return (MonotonicMicroseconds() - start) / 1000;
+}
+
 // One run in a fresh process; its figures by name.
 std::map<std::string, double> Run(const char* kind) {
   int pipeFds[2];
@@ -243,6 +279,17 @@ int main(int argc, char** argv) {
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   }
+  std::vector<double> references;
+  for (int round = 0; round < rounds; ++round) {
+    double ms = ReferenceDecodeMs(dir.path());
+    if (ms < 0) {
+      std::fprintf(stderr, "bench_startup: the delivered assets did not decode\n");
+      return 1;
+    }
+    references.push_back(ms);
+  }
+  double reference = bench::Median(references);
+  bench::Report("startup.reference_decode", reference, "ms (libpng and mpg123, one thread)");
   for (const char* kind : kinds) {
     std::map<std::string, std::vector<double>> runs;
     for (int round = 0; round < rounds; ++round) {
@@ -263,6 +310,10 @@ int main(int argc, char** argv) {
                                                                   : "ms";
       bool isTime = unit == "ms";
       bench::Report(prefix + name, isTime ? median / 1000 : median, unit.c_str());
+      if (std::strcmp(name, "first_title_frame") == 0 && reference > 0) {
+        bench::Report(prefix + "over_reference_decode", median / 1000 / reference,
+                      "x the one-thread libpng and mpg123 decode");
+      }
       bool share = isTime && std::strcmp(name, "first_title_frame") != 0 &&
                    std::strcmp(name, "worker_cpu") != 0;
       if (share && total > 0) {

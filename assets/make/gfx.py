@@ -6,6 +6,8 @@ Only deterministic operations are used so that repeated runs give the same
 bytes.
 """
 import math
+import struct
+import zlib
 
 import numpy as np
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
@@ -216,9 +218,29 @@ def heart_points(cx, cy, size, n=60):
     return pts
 
 
+def _png_chunk(name, data):
+    body = name + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
 def save_png(img, path):
-    # No ancillary chunks: the file depends only on the pixels.
-    img.save(path, format="PNG", optimize=True)
+    # No ancillary chunks: the file depends only on the pixels. RGBA rows all
+    # under the Up filter in one IDAT: measured on these pictures, it decodes
+    # three to four times faster than adaptive filtering (mostly Paeth) for
+    # files 1.5 % larger; no filtering is faster still but 3.5 % larger.
+    if img.mode != "RGBA":
+        img.save(path, format="PNG", optimize=True)
+        return
+    rows = np.asarray(img, dtype=np.uint8).reshape(img.height, img.width * 4)
+    up = rows.copy()
+    up[1:] -= rows[:-1]
+    raw = np.empty((img.height, img.width * 4 + 1), np.uint8)
+    raw[:, 0] = 2
+    raw[:, 1:] = up
+    header = struct.pack(">IIBBBBB", img.width, img.height, 8, 6, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + _png_chunk(b"IHDR", header)
+                + _png_chunk(b"IDAT", zlib.compress(raw.tobytes(), 9)) + _png_chunk(b"IEND", b""))
 
 
 def avoid_key_colour(img):

@@ -18,8 +18,10 @@ int32_t NewHandle();
 bool AsyncLoadingOn();
 
 // Runs job on the background loaders (KitEnd drops the jobs not yet started
-// and waits for the running ones).
-void PostLoadJob(std::function<void()> job);
+// and waits for the running ones). Queued jobs start largest file first, so
+// the last to finish is a small one and no core idles while another works
+// through a big picture; `path` is the file the job reads, if any.
+void PostLoadJob(std::function<void()> job, const char* path = nullptr);
 
 // Reads a whole file; false when it is missing, unreadable or over maxBytes.
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t maxBytes);

@@ -30,7 +30,12 @@ struct LoaderPool {
   std::mutex mutex;
   std::condition_variable wake;   // workers: a job or stop
   std::condition_variable idle;   // waiters: no job queued or running
-  std::deque<std::function<void()>> jobs;
+  struct Job {
+    std::function<void()> run;
+    uint64_t weight = 0;   // the file's size: what its decoding costs, roughly
+    bool file = false;
+  };
+  std::deque<Job> jobs;
   std::vector<std::thread> workers;
   unsigned running = 0;
   bool stopping = false;
@@ -54,7 +59,7 @@ void WorkerLoop() {
   for (;;) {
     pool.wake.wait(lock, [&] { return pool.stopping || !pool.jobs.empty(); });
     if (pool.jobs.empty()) return;   // stopping with nothing left
-    std::function<void()> job = std::move(pool.jobs.front());
+    std::function<void()> job = std::move(pool.jobs.front().run);
     pool.jobs.pop_front();
     ++pool.running;
     lock.unlock();
@@ -76,10 +81,21 @@ int32_t NewHandle() {
 
 bool AsyncLoadingOn() { return asyncLoading.load(); }
 
-void PostLoadJob(std::function<void()> job) {
+void PostLoadJob(std::function<void()> job, const char* path) {
+  struct stat info{};
+  uint64_t weight = path && stat(path, &info) == 0 ? uint64_t(info.st_size) : 0;
   LoaderPool& pool = Pool();
   std::lock_guard lock(pool.mutex);
-  pool.jobs.push_back(std::move(job));
+  // A file's job goes ahead of the smaller files queued after the last job
+  // without a file; those keep their place, so whatever is posted after one
+  // still starts after it.
+  auto place = pool.jobs.end();
+  while (place != pool.jobs.begin()) {
+    auto before = std::prev(place);
+    if (!before->file || before->weight >= weight) break;
+    place = before;
+  }
+  pool.jobs.insert(place, {std::move(job), weight, path != nullptr});
 #ifndef __EMSCRIPTEN__
   // One more worker while there is queued work and room for it.
   unsigned wanted = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
@@ -97,7 +113,7 @@ bool RunOneLoadJob() {
   {
     std::lock_guard lock(pool.mutex);
     if (pool.jobs.empty()) return false;
-    job = std::move(pool.jobs.front());
+    job = std::move(pool.jobs.front().run);
     pool.jobs.pop_front();
     ++pool.running;
   }
@@ -128,7 +144,7 @@ bool LoadJobsInFlight() {
 void StopLoaders() {
   LoaderPool& pool = Pool();
   std::vector<std::thread> workers;
-  std::deque<std::function<void()>> dropped;
+  std::deque<LoaderPool::Job> dropped;
   {
     std::unique_lock lock(pool.mutex);
     // Loads nobody started are of no use to a kit that is ending; only the

@@ -156,7 +156,8 @@ bool Request(const char* path, const SheetLayout& layout, int32_t* out) {
   }
   std::string file = path;
   if (AsyncLoadingOn()) {
-    PostLoadJob([file, layout, key, handles] { Complete(handles, layout, LoadPixels(file, key)); });
+    PostLoadJob([file, layout, key, handles] { Complete(handles, layout, LoadPixels(file, key)); },
+                path);
   } else {
     Complete(handles, layout, LoadPixels(file, key));
     if (!ImageOwns(handles[0])) return false;

@@ -259,7 +259,7 @@ int32_t KitLoadSound(const char* path, int bufferCount, int32_t shareWith) {
       }
       it->second.data = std::move(data);
       it->second.pending = false;
-    });
+    }, path);
   }
   return handle;
 }
