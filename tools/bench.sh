@@ -63,7 +63,8 @@ if [ "$instructions" = 1 ]; then
   ratio frame.cut36_over_empty.instr cut36.kit empty.kit
 fi
 echo
-echo "== start-up to the first title frame (median of 7 fresh processes each)"
+echo "== start-up to the first title frame (median of 7 fresh processes each), beside decoding every"
+echo "   delivered picture and effect once with libpng and mpg123 in one thread (goal: at most 1.5x)"
 "$build/bench/bench_startup" 7
 echo
 echo "== memory: title, game, high-score table, title (median of 5 processes)"
