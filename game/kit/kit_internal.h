@@ -18,9 +18,11 @@ int32_t NewHandle();
 bool AsyncLoadingOn();
 
 // Runs job on the background loaders (KitEnd drops the jobs not yet started
-// and waits for the running ones). Queued jobs start largest file first, so
-// the last to finish is a small one and no core idles while another works
-// through a big picture; `path` is the file the job reads, if any.
+// and waits for the running ones). Queued file jobs start largest file
+// first, so the last to finish is a small one and no core idles while another
+// works through a big picture; `path` is the file the job reads, if any. A
+// job without a file starts after everything posted before it and before
+// everything posted after it.
 void PostLoadJob(std::function<void()> job, const char* path = nullptr);
 
 // Reads a whole file; false when it is missing, unreadable or over maxBytes.
