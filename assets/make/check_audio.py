@@ -227,8 +227,10 @@ def main():
                 failures.append(f"{name} steps across its loop point")
             if np.abs(x).max() >= HEADROOM:
                 failures.append(f"{name} peaks too near full scale")
-            if lim is not None and lim[3] > 3.5:
-                failures.append(f"{name} is limited by {lim[3]:.1f} dB")
+            # Limiting catches peaks; more than 3 dB off more than a few
+            # samples in a thousand would be squashing.
+            if lim is not None and lim[2] > 0.005:
+                failures.append(f"{name} is limited by more than 3 dB on {100 * lim[2]:.1f} % of samples")
         title, game = heard["bgm/Title.ogg"], heard["bgm/NormalPlay.ogg"]
         print(f"title against game: {title - game:+.2f} LU")
 
