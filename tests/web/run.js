@@ -297,7 +297,10 @@ class Session {
   async writePlayerFile(name, bytes) {
     await this.page.evaluate((file, data) => window.Module.FS.writeFile(file, new Uint8Array(data)),
       '/varnock/' + name, Array.from(bytes));
-    await this.frames(3);
+    // A rewrite in place within the same second as the file's last change
+    // keeps its size, node and time, so the kit's watch cannot see it: store
+    // it outright, as the volume panel does.
+    await this.page.evaluate(() => window.Module._varnock_web_sync());
     await this.saved();
   }
 
