@@ -2,10 +2,6 @@
 // between the real back end (SDL, or the page on the web) and the headless driver.
 #include <time.h>
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
-
 #include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "kit/kit_core.h"
@@ -33,8 +29,8 @@ uint32_t RealTick() {
 
 void RealSleep(uint32_t milliseconds) {
 #ifdef __EMSCRIPTEN__
-  // The page keeps running meanwhile.
-  emscripten_sleep(milliseconds);
+  // The page keeps running meanwhile, and the background loads use the time.
+  web::Sleep(milliseconds);
 #else
   timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
   while (nanosleep(&wait, &wait) != 0) {

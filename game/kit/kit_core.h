@@ -221,6 +221,8 @@ int Pump();
 void* Window();
 void ShowMessageBox(const char* caption, const char* text);
 int LetterScanCode(uint32_t virtualKey);
+// Sleeps as long as asked, running background loads meanwhile.
+void Sleep(uint32_t milliseconds);
 }  // namespace web
 
 // The back end of a real run (not headless): SDL on desktops, the page on the web.

@@ -12,11 +12,17 @@
 // is not sure. The canvas holds the 1200 x 800 back buffer itself; the
 // page scales it with CSS, so pointer positions are mapped back through the
 // canvas's bounding rectangle.
+//
+// The game's idle time is the loads' time: what is left of each frame once
+// it is presented, and the whole of every Sleep (the loading bar sleeps
+// between its frames). A load is a whole file and cannot be cut short, so a
+// sleep may end late by the last load it started.
 #include <emscripten.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <bitset>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -28,8 +34,10 @@ namespace kit::web {
 namespace {
 
 constexpr double kFrameInterval = 1000.0 / 60.0;
-// The share of a frame the background loads may take; at least one load
-// runs each frame, however long it takes.
+// After a present the background loads run until the next frame is due, less
+// this margin for the browser's own work; they get at least kLoadBudgetMs,
+// and at least one load runs each frame, however long it takes.
+constexpr double kFrameMarginMs = 3.0;
 constexpr double kLoadBudgetMs = 10.0;
 
 enum EventType { kKeyDown = 1, kKeyUp, kPointerMove, kButtonDown, kButtonUp, kFocusLost };
@@ -49,6 +57,22 @@ struct Backend {
 };
 
 Backend backend;
+
+// One stretch of background loading, from the first load run after the queue
+// was empty to the last before it was empty again: what a scene's loading
+// bar waits for. Reported to the page's performance timeline.
+struct LoadStretch {
+  bool open = false;
+  double start = 0;
+  double end = 0;
+  int loads = 0;
+  double busyMs = 0;      // time inside the loads
+  double longestMs = 0;   // the longest single load
+  int sleeps = 0;         // sleeps that ran loads
+  double overrunMs = 0;   // the most a sleep's loads ran past its end
+};
+
+LoadStretch stretch;
 
 }  // namespace
 }  // namespace kit::web
@@ -217,7 +241,19 @@ EM_ASYNC_JS(void, JsMessageBox, (const char* caption, const char* text), {
 });
 
 EM_JS(void, JsLoaded, (), {
+  if (typeof performance != 'undefined' && performance.mark) performance.mark('varnock:first-frame');
   if (typeof Module['varnockLoaded'] == 'function') Module['varnockLoaded']();
+});
+
+// A stretch of background loading on the page's performance timeline (the
+// times are performance.now()'s, as emscripten_get_now's are).
+EM_JS(void, JsMeasureLoads, (double start, double end, int loads, double busy, double longest, int sleeps,
+                             double overrun), {
+  if (typeof performance == 'undefined' || !performance.measure) return;
+  try {
+    performance.measure('varnock:loads', {start: start, end: end, detail: {
+      loads: loads, busyMs: busy, longestMs: longest, sleeps: sleeps, sleepOverrunMs: overrun}});
+  } catch (e) {}
 });
 
 namespace kit::web {
@@ -264,11 +300,40 @@ void PutDamage(const uint32_t* pixels, const FrameDamage& damage) {
   }
 }
 
-void RunLoadsForAFrame() {
-  double start = emscripten_get_now();
-  while (RunOneLoadJob()) {
-    if (emscripten_get_now() - start >= kLoadBudgetMs) break;
+void CloseStretch() {
+  if (!stretch.open) return;
+  JsMeasureLoads(stretch.start, stretch.end, stretch.loads, stretch.busyMs, stretch.longestMs,
+                 stretch.sleeps, stretch.overrunMs);
+  stretch = LoadStretch{};
+}
+
+// Runs queued loads while the clock is before `until` (and one more when
+// `atLeastOne`); the time after the last one.
+double RunLoadsUntil(double until, bool atLeastOne) {
+  double now = emscripten_get_now();
+  while (atLeastOne || now < until) {
+    atLeastOne = false;
+    double began = now;
+    if (!RunOneLoadJob()) {
+      CloseStretch();
+      break;
+    }
+    now = emscripten_get_now();
+    if (!stretch.open) {
+      stretch.open = true;
+      stretch.start = began;
+    }
+    stretch.end = now;
+    ++stretch.loads;
+    stretch.busyMs += now - began;
+    stretch.longestMs = std::max(stretch.longestMs, now - began);
   }
+  return now;
+}
+
+void RunLoadsForAFrame() {
+  double now = emscripten_get_now();
+  RunLoadsUntil(std::max(now + kLoadBudgetMs, backend.nextPresent - kFrameMarginMs), true);
 }
 
 void HandleKey(int code, bool down) {
@@ -378,6 +443,19 @@ int Pump() {
 void* Window() { return backend.open ? &backend : nullptr; }
 
 void ShowMessageBox(const char* caption, const char* text) { JsMessageBox(caption, text); }
+
+void Sleep(uint32_t milliseconds) {
+  double due = emscripten_get_now() + milliseconds;
+  int before = stretch.loads;
+  double now = RunLoadsUntil(due, false);
+  if (stretch.loads != before) {
+    ++stretch.sleeps;
+    stretch.overrunMs = std::max(stretch.overrunMs, now - due);
+  }
+  // Yields even when the loads took all of it, so the page stays responsive.
+  double left = due - now;
+  emscripten_sleep(left > 0 ? static_cast<uint32_t>(std::ceil(left)) : 0);
+}
 
 // Letters are always reported at their US positions (the page maps each
 // letter typed to that key), so the table's answer is the one that holds.
