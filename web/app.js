@@ -5,6 +5,8 @@
 'use strict';
 
 (function () {
+  // The start's steps go on the performance timeline (with pre.js's marks).
+  if (window.performance && performance.mark) performance.mark('varnock:page');
   const kWidth = 1200;
   const kHeight = 800;
   const $ = (id) => document.getElementById(id);

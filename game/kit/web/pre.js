@@ -1,6 +1,11 @@
 // Runs inside the module before anything else: the player's folder and its
-// stored files, the start of main and the page's ending hook.
+// stored files, the start of main and the page's ending hook, and marks of
+// the start's steps on the page's performance timeline ("varnock:...").
 (function() {
+  function mark(name) {
+    if (typeof performance != 'undefined' && performance.mark) performance.mark('varnock:' + name);
+  }
+  mark('script');
   function list(name) {
     var value = Module[name] || [];
     Module[name] = typeof value == 'function' ? [value] : value;
@@ -36,18 +41,53 @@
       }
     });
   };
+  // The code compiles while it downloads (the server must say application/wasm;
+  // a file server that does not gets the slower way), and the browser keeps
+  // the compiled code of a streamed module for the next visits.
+  Module['instantiateWasm'] = function(imports, receive) {
+    function get() {
+      return fetch(wasmBinaryFile, {credentials: 'same-origin'});
+    }
+    function whole() {
+      return get().then(function(response) {
+        if (!response.ok) throw new Error(wasmBinaryFile + ': ' + response.status);
+        return response.arrayBuffer();
+      }).then(function(bytes) { return WebAssembly.compile(bytes); });
+    }
+    var compiled = typeof WebAssembly.compileStreaming == 'function' ?
+        WebAssembly.compileStreaming(get()).catch(whole) : whole();
+    compiled.then(function(module) {
+      mark('wasm-compiled');
+      return WebAssembly.instantiate(module, imports).then(function(instance) {
+        mark('wasm-instantiated');
+        receive(instance, module);
+      });
+    }).catch(function(error) {
+      abort('the game\'s code could not be loaded: ' + error);
+    });
+    return {};
+  };
   list('preRun').unshift(function() {
+    mark('prerun');
+    // The packaged assets report their end as a run dependency.
+    var remove = Module['removeRunDependency'];
+    Module['removeRunDependency'] = function(id) {
+      remove(id);
+      if (String(id).indexOf('datafile_') == 0) mark('assets-unpacked');
+    };
     FS.mkdir(saved);
     FS.mount(IDBFS, {}, saved);
     addRunDependency('varnock-saved');
     FS.syncfs(true, function(error) {
       if (error) console.error('Varnock: reading the stored player folder failed', error);
+      mark('stored-files-read');
       removeRunDependency('varnock-saved');
     });
     // After every run dependency (the packaged assets too): the stored files
     // over the delivered ones, and the delivered score.dat stored at the
     // first start.
     addOnPreMain(function() {
+      mark('ready');
       var first = false;
       files.forEach(function(name) {
         try {
@@ -68,6 +108,7 @@
   // player's files are stored.
   Module['noInitialRun'] = true;
   list('postRun').push(function() {
+    mark('main');
     ccall('main', 'number', ['number', 'number'], [0, 0], {async: true}).then(function(status) {
       var report = function() {
         if (typeof Module['varnockExit'] == 'function') Module['varnockExit'](status);
