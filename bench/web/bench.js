@@ -58,7 +58,38 @@ async function firstTitleFrame(page, url) {
   }, titleBack[0], titleBack[1], titleBack[2]);
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.__titleAt !== null, { timeout: 120000, polling: 50 });
-  return page.evaluate(() => window.__titleAt);
+  return page.evaluate(() => {
+    const steps = [];
+    const at = (name, time, extra) => steps.push({ name, time, extra: extra || '' });
+    const nav = performance.getEntriesByType('navigation')[0];
+    if (nav) at('page received', nav.responseEnd);
+    for (const r of performance.getEntriesByType('resource')) {
+      const file = r.name.replace(/^.*\//, '').replace(/\?.*$/, '');
+      if (/^varnock\.(js|wasm|data)$/.test(file)) {
+        at(file + ' received', r.responseEnd, `asked at ${r.startTime.toFixed(0)}, ${(r.encodedBodySize / 1024).toFixed(0)} KiB`);
+      }
+    }
+    for (const m of performance.getEntriesByType('mark')) {
+      if (m.name.startsWith('varnock:')) at(m.name.slice(8), m.startTime);
+    }
+    for (const m of performance.getEntriesByType('measure')) {
+      if (m.name !== 'varnock:loads') continue;
+      const d = m.detail || {};
+      at('loads from', m.startTime);
+      at('loads to', m.startTime + m.duration, `${d.loads} files, ${d.busyMs.toFixed(0)} ms decoding (longest ${d.longestMs.toFixed(0)} ms), ` +
+        `${d.sleeps} sleeps used, worst sleep overrun ${Math.max(0, d.sleepOverrunMs).toFixed(1)} ms`);
+    }
+    at('title frame', window.__titleAt);
+    steps.sort((a, b) => a.time - b.time);
+    return { title: window.__titleAt, steps };
+  });
+}
+
+function breakdown(label, result) {
+  console.log(`${label} (ms after navigation):`);
+  for (const step of result.steps) {
+    console.log(`  ${step.time.toFixed(0).padStart(6)}  ${step.name}${step.extra ? '  (' + step.extra + ')' : ''}`);
+  }
 }
 
 // CPU time of the renderer (all its threads) and of the page's main thread.
@@ -100,6 +131,10 @@ async function peakMemory(browserSession) {
 
 (async () => {
   const server = await serve(site, { gzip: true });
+  const list = JSON.parse(fs.readFileSync(path.join(site, 'files.json'), 'utf8'));
+  const entries = Array.isArray(list) ? list : list.files;
+  const files = Array.isArray(entries) ? entries.map((e) => (typeof e === 'string' ? e : e.path || e.name)) : Object.keys(entries);
+  server.warm(files.concat(['files.json']));
   const browser = await launch();
   const browserSession = await browser.target().createCDPSession();
   const context = await browser.createBrowserContext();
@@ -141,11 +176,14 @@ async function peakMemory(browserSession) {
   const before = server.stats.bytes;
   const cached = await firstTitleFrame(page, server.url);
   const fromWorker = server.stats.bytes - before;
+  // Once more: the browser keeps the compiled code of a module it has
+  // compiled from the worker's copy, for the visits after that one.
+  await page.close();
+  page = await context.newPage();
+  await page.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
+  const again = await firstTitleFrame(page, server.url);
 
   // Sizes gzipped, by kind, as a first visit transfers them.
-  const list = JSON.parse(fs.readFileSync(path.join(site, 'files.json'), 'utf8'));
-  const entries = Array.isArray(list) ? list : list.files;
-  const files = Array.isArray(entries) ? entries.map((e) => (typeof e === 'string' ? e : e.path || e.name)) : Object.keys(entries);
   for (const file of files) {
     const body = fs.readFileSync(path.join(site, file));
     const packed = /\.(png|ogg|mp3)$/.test(file) ? body.length : zlib.gzipSync(body, { level: 9 }).length;
@@ -156,11 +194,14 @@ async function peakMemory(browserSession) {
   const pct = (value) => `${value.toFixed(1)} %`;
   console.log(`web.title_main_thread        ${pct(title.main)} of one core (renderer all threads ${pct(title.renderer)}, gpu process ${pct(title.gpu)})`);
   console.log(`web.game_main_thread         ${pct(game.main)} of one core (renderer all threads ${pct(game.renderer)}, gpu process ${pct(game.gpu)})`);
-  console.log(`web.first_title_empty_cache  ${empty.toFixed(0)} ms after navigation`);
-  console.log(`web.first_title_from_worker  ${cached.toFixed(0)} ms after navigation (${kib(fromWorker)} from the network)`);
+  console.log(`web.first_title_empty_cache  ${empty.title.toFixed(0)} ms after navigation`);
+  console.log(`web.first_title_from_worker  ${cached.title.toFixed(0)} ms after navigation (${kib(fromWorker)} from the network); next visit ${again.title.toFixed(0)} ms`);
   console.log(`web.first_visit_transferred  ${kib(firstVisit)} gzipped on the wire`);
   console.log(`web.site_gzipped             code ${kib(code.bytes)}, assets ${kib(assets.bytes)}`);
   console.log(`web.peak_renderer_memory     ${(memory / 1048576).toFixed(1)} MiB resident (VmHWM; wasm memory ${(wasm / 1048576).toFixed(1)} MiB, JS heap ${(heap / 1048576).toFixed(1)} MiB)`);
+  breakdown('web.start_empty_cache', empty);
+  breakdown('web.start_from_worker', cached);
+  breakdown('web.start_from_worker_again', again);
   await browser.close();
   await server.close();
   fs.rmSync(scratch, { recursive: true, force: true });

@@ -28,6 +28,23 @@ const kCompressed = new Set(['.html', '.js', '.css', '.json', '.webmanifest', '.
 function serve(root, options = {}) {
   const overrides = options.overrides || {};
   const stats = { requests: [], bytes: 0 };
+  // Each file is compressed once, as a host serving precompressed files
+  // would: compressing megabytes at every request would stall the server and
+  // count as the page's own time.
+  const packedFiles = new Map();      // path -> { stamp, gzipped }
+  const packedBodies = new WeakMap();  // a test's override -> gzipped
+  const gzip = (name, body, info) => {
+    if (!info) {
+      if (!packedBodies.has(body)) packedBodies.set(body, zlib.gzipSync(body, { level: 9 }));
+      return packedBodies.get(body);
+    }
+    const stamp = `${info.mtimeMs}:${info.size}`;
+    const kept = packedFiles.get(name);
+    if (kept && kept.stamp === stamp) return kept.gzipped;
+    const gzipped = zlib.gzipSync(body, { level: 9 });
+    packedFiles.set(name, { stamp, gzipped });
+    return gzipped;
+  };
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
     let name = decodeURIComponent(url.pathname).replace(/^\/+/, '');
@@ -44,12 +61,13 @@ function serve(root, options = {}) {
 
     let body;
     let modified = null;
+    let info = null;
     if (Object.prototype.hasOwnProperty.call(overrides, name)) {
       if (overrides[name] === null) return finish(404, { 'Content-Type': 'text/plain' }, Buffer.from('not found'));
       body = overrides[name];
     } else {
       try {
-        const info = fs.statSync(file);
+        info = fs.statSync(file);
         if (!info.isFile()) return finish(404, { 'Content-Type': 'text/plain' }, Buffer.from('not found'));
         body = fs.readFileSync(file);
         modified = info.mtime;
@@ -69,7 +87,7 @@ function serve(root, options = {}) {
       }
     }
     if (options.gzip && kCompressed.has(path.extname(name)) && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
-      body = zlib.gzipSync(body, { level: 9 });
+      body = gzip(name, body, info);
       headers['Content-Encoding'] = 'gzip';
     }
     headers['Content-Length'] = body.length;
@@ -86,6 +104,14 @@ function serve(root, options = {}) {
       resolve({
         url: `http://127.0.0.1:${server.address().port}/`,
         stats,
+        // Compresses these files now, before anyone asks for them.
+        warm: (names) => {
+          for (const name of names) {
+            if (!options.gzip || !kCompressed.has(path.extname(name))) continue;
+            const file = path.join(root, name);
+            gzip(name, fs.readFileSync(file), fs.statSync(file));
+          }
+        },
         // Closes the listening socket and every open connection: the network is gone.
         close: () => new Promise((done) => {
           for (const socket of sockets) socket.destroy();
