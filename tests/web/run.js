@@ -222,15 +222,24 @@ class Session {
   }
 
   // Waits for the canvas to show exactly a golden frame; a mismatch leaves
-  // the last frame and the number of differing pixels.
+  // the last frame and the number of differing pixels. The digest and the
+  // pixels compared come from one read: an animated screen moves on between
+  // two reads.
   async waitForGolden(relative, seconds = 60) {
     const golden = readPng(relative);
     const want = digest(golden.rgba);
     const deadline = Date.now() + seconds * 1000;
     while (Date.now() < deadline) {
-      if (await this.canvasDigest() === want) {
-        const frame = await this.pixels();
-        assert.equal(differingPixels(frame, golden.rgba), 0, `${relative}: same digest, different pixels`);
+      const text = await this.page.evaluate((wanted) => {
+        const canvas = document.getElementById('screen');
+        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        if (window.__digest(data) !== wanted) return null;
+        let binary = '';
+        for (let i = 0; i < data.length; i += 0x8000) binary += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+        return btoa(binary);
+      }, want);
+      if (text !== null) {
+        assert.equal(differingPixels(Buffer.from(text, 'base64'), golden.rgba), 0, `${relative}: same digest, different pixels`);
         return;
       }
       await this.frames(1);
