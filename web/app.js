@@ -325,8 +325,34 @@
       // No network and no worker yet: the page plays as it is.
     }
   }
-  // After the game's own downloads, so the copy does not compete with them.
-  chain('varnockLoaded', () => setTimeout(registerWorker, 0));
+  // After the start's loading, so the copy competes neither with the game's
+  // downloads nor with its decoding: once a stretch of loading (a
+  // varnock:loads measure of the module) has ended and no other follows within
+  // half a second, or after a while in any case.
+  function whenLoadingSettled(then) {
+    let done = false;
+    let observer = null;
+    let timer = setTimeout(finish, 8000);
+    function finish() {
+      if (done) return;
+      done = true;
+      clearTimeout(timer);
+      if (observer) observer.disconnect();
+      then();
+    }
+    if (!('PerformanceObserver' in window)) return;
+    observer = new PerformanceObserver((list) => {
+      if (!list.getEntries().some((entry) => entry.name === 'varnock:loads')) return;
+      clearTimeout(timer);
+      timer = setTimeout(finish, 500);
+    });
+    try {
+      observer.observe({ type: 'measure', buffered: true });
+    } catch (error) {
+      observer = null;
+    }
+  }
+  chain('varnockLoaded', () => whenLoadingSettled(registerWorker));
 
   // ---- Start ----
 
