@@ -40,7 +40,11 @@ function(varnock_web_site target)
   target_link_options(${target} PRIVATE
     # The game's loops block as on the desktop; ASYNCIFY lets them wait for
     # the browser. No threads: a page would need special headers for them.
-    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+    # Nothing waits behind a call through a pointer (the waits are the
+    # present, Sleep and the message box, reached by direct calls), so such
+    # calls are not instrumented: the decoders, with their callbacks and the
+    # loader's jobs, stay plain code, a fifth smaller and faster to run.
+    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IGNORE_INDIRECT=1
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
     -sFORCE_FILESYSTEM=1 -lidbfs.js
     "-sEXPORTED_FUNCTIONS=${exports}"
