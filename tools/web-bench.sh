@@ -3,7 +3,8 @@
 # of a core at the title menu and in a game (the native game under Xvfb, its
 # process's user + system time; the page's main thread in headless Chromium),
 # first title frame after load (empty cache, and from the service worker's
-# cache), what a first visit transfers gzipped, and peak memory.
+# cache), what a first visit transfers gzipped, and peak memory; then the
+# page's floors beside the game page's main thread (bench/web/cpu.js).
 # Benchmarks, not tests. Usage: tools/web-bench.sh [SITE] [BUILD] [SECONDS]
 # SITE defaults to build-web/site, BUILD (the desktop build) to build.
 set -euo pipefail
@@ -63,4 +64,7 @@ echo "native.game_cpu              $in_game % of one core"
 echo "native.peak_memory           $peak MiB resident (VmHWM)"
 
 NODE_PATH="$top/tests/web/node_modules" node "$top/bench/web/bench.js" --site "$site" --window "$window"
+# The page's floors (a bare animation-frame loop, a whole frame put at every
+# animation frame) and where the game page's main thread goes.
+NODE_PATH="$top/tests/web/node_modules" node "$top/bench/web/cpu.js" --site "$site" --window "$window"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -209,10 +209,12 @@ int SDL_AudioStreamPut(SDL_AudioStream* stream, const void* data, int length) {
   size_t at = stream->frames.size();
   stream->frames.resize(at + count * size_t(out));
   float* target = stream->frames.data() + at;
+  if (in == out) {
+    std::memcpy(target, source, sizeof(float) * count * size_t(in));
+    return 0;
+  }
   for (size_t f = 0; f < count; ++f, source += in, target += out) {
-    if (in == out) {
-      std::memcpy(target, source, sizeof(float) * size_t(in));
-    } else if (in == 1) {
+    if (in == 1) {
       std::fill(target, target + out, source[0]);
     } else if (out == 1) {
       float sum = 0;

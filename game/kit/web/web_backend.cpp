@@ -77,8 +77,8 @@ LoadStretch stretch;
 }  // namespace
 }  // namespace kit::web
 
-// The page side. Module.varnockWeb holds the canvas, its 2D context, one
-// ImageData of the whole back buffer and the queue of input events, which
+// The page side. Module.varnockWeb holds the canvas, its 2D context, an
+// ImageData over the converted frame and the queue of input events, which
 // the game takes at its next pump.
 EM_JS(int, JsOpen, (), {
   var canvas = document.getElementById('screen') || Module['canvas'];
@@ -88,7 +88,7 @@ EM_JS(int, JsOpen, (), {
   canvas.width = 1200;
   canvas.height = 800;
   var web = Module['varnockWeb'] = {
-    canvas: canvas, context: context, image: context.createImageData(1200, 800),
+    canvas: canvas, context: context, image: null, imageAt: 0,
     events: [], keys: {}, listeners: [], pointerId: null
   };
   // Set-1 scan codes by key position; extended keys have 0x80 added.
@@ -193,6 +193,12 @@ EM_JS(void, JsClose, (), {
   web.events = [];
 });
 
+// A key of the page's own buttons, behind the input already queued.
+EM_JS(void, JsQueueKey, (int scan, int down), {
+  var web = Module['varnockWeb'];
+  if (web) web.events.push([down ? 1 : 2, scan, 0, 0]);
+});
+
 // Takes the next input event into out[4]; 0 when there is none.
 EM_JS(int, JsNextEvent, (int* out), {
   var web = Module['varnockWeb'];
@@ -202,12 +208,16 @@ EM_JS(int, JsNextEvent, (int* out), {
   return 1;
 });
 
-// Rows [first, last) of the RGBA frame at pixels into the canvas's image,
-// and the rectangle x, y, w, h of it onto the canvas.
+// The rectangle x, y, w, h of the RGBA frame at pixels onto the canvas. The
+// image is a view of the frame in the module's memory, made again only when
+// that memory has grown (which replaces its buffer): nothing is copied on the
+// way but by putImageData itself.
 EM_JS(void, JsPutRect, (const uint32_t* pixels, int x, int y, int w, int h), {
   var web = Module['varnockWeb'];
-  var rowBytes = 1200 * 4;
-  web.image.data.set(HEAPU8.subarray(pixels + y * rowBytes, pixels + (y + h) * rowBytes), y * rowBytes);
+  if (!web.image || web.image.data.buffer !== HEAPU8.buffer || web.imageAt !== pixels) {
+    web.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, 1200 * 800 * 4), 1200, 800);
+    web.imageAt = pixels;
+  }
   web.context.putImageData(web.image, 0, 0, x, y, w, h);
 });
 
@@ -461,7 +471,9 @@ void Sleep(uint32_t milliseconds) {
 // letter typed to that key), so the table's answer is the one that holds.
 int LetterScanCode(uint32_t virtualKey) { return ScanCodeFromVirtualKey(virtualKey); }
 
-void Key(int scanCode, bool down) { HandleKey(scanCode, down); }
+// Queued as the keyboard's keys are: a press and its release between two
+// pumps must still be seen by the game for one frame.
+void Key(int scanCode, bool down) { JsQueueKey(scanCode, down ? 1 : 0); }
 
 }  // namespace kit::web
 
