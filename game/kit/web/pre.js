@@ -67,13 +67,26 @@
     });
     return {};
   };
+  // With a status hook on the page the runtime starts a timer turn after the
+  // last download, to show its "Running..." first; a turn that can take a
+  // hundred milliseconds while the page loads. The page's hook is only for
+  // the downloads' progress, so it goes once they are all in.
+  var unpacked = false;
+  var monitor = Module['monitorRunDependencies'];
+  Module['monitorRunDependencies'] = function(left) {
+    if (monitor) monitor(left);
+    if (left == 0 && unpacked) delete Module['setStatus'];
+  };
   list('preRun').unshift(function() {
     mark('prerun');
     // The packaged assets report their end as a run dependency.
     var remove = Module['removeRunDependency'];
     Module['removeRunDependency'] = function(id) {
+      if (String(id).indexOf('datafile_') == 0) {
+        unpacked = true;
+        mark('assets-unpacked');
+      }
       remove(id);
-      if (String(id).indexOf('datafile_') == 0) mark('assets-unpacked');
     };
     FS.mkdir(saved);
     FS.mount(IDBFS, {}, saved);
