@@ -5,7 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <filesystem>
 #include <iterator>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "kit/sound/sound_decode.h"
 #include "support/test_support.h"
@@ -83,6 +87,63 @@ TEST_P(GoodFiles, StreamingGivesTheSameSamplesAsDecodingWhole) {
   EXPECT_TRUE(std::equal(chunk.begin(), chunk.begin() + n * streamed->channels, whole->pcm.begin()));
 }
 
+// A long sound loaded from a file streams from the file it was checked in,
+// not from a copy of its bytes: the same samples, also after the name is
+// removed; a file cut short meanwhile only ends the stream early.
+TEST_P(GoodFiles, StreamingFromTheFileGivesTheSameSamples) {
+  std::vector<uint8_t> bytes = Fixture(GetParam().name);
+  auto whole = DecodeSoundBytes(bytes);
+  ASSERT_NE(whole, nullptr);
+  TempPlayerDir dir;
+  dir.WriteFile("music", bytes);
+  auto shortOne = kit::DecodeSoundFile("music");
+  ASSERT_NE(shortOne, nullptr);
+  EXPECT_EQ(shortOne->file, nullptr);   // decoded whole: nothing kept open
+  EXPECT_EQ(shortOne->pcm, whole->pcm);
+
+  auto streamed = kit::DecodeSoundFile("music", 0);
+  ASSERT_NE(streamed, nullptr);
+  ASSERT_NE(streamed->file, nullptr);
+  EXPECT_TRUE(streamed->bytes.empty());
+  EXPECT_TRUE(streamed->pcm.empty());
+  EXPECT_EQ(streamed->frames, whole->frames);
+  std::filesystem::remove(dir.path() / "music");
+  EXPECT_EQ(ReadAll(streamed), whole->pcm);
+  // Two plays at once each keep their own place in the file.
+  auto first = kit::OpenSoundReader(streamed);
+  auto second = kit::OpenSoundReader(streamed);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  auto take = [&](kit::SoundReader& reader, int frames) {
+    std::vector<float> got(static_cast<size_t>(frames) * streamed->channels);
+    for (int done = 0, n = 0; done < frames; done += n) {
+      n = kit::ReadSoundFrames(reader, got.data() + static_cast<ptrdiff_t>(done) * streamed->channels,
+                               frames - done);
+      if (n <= 0) return std::vector<float>{};
+    }
+    return got;
+  };
+  std::vector<float> a = take(*first, 600);
+  std::vector<float> b = take(*second, 300);
+  std::vector<float> expected(whole->pcm.begin(), whole->pcm.begin() + 600 * streamed->channels);
+  EXPECT_EQ(a, expected);
+  expected.resize(b.size());
+  EXPECT_EQ(b, expected);
+
+  // The same file cut to a third in place while it plays.
+  dir.WriteFile("cut", bytes);
+  auto cut = kit::DecodeSoundFile("cut", 0);
+  ASSERT_NE(cut, nullptr);
+  ASSERT_EQ(truncate((dir.path() / "cut").c_str(), static_cast<off_t>(bytes.size() / 3)), 0);
+  auto reader = kit::OpenSoundReader(cut);
+  if (reader) {
+    std::vector<float> chunk(1000 * cut->channels);
+    int64_t frames = 0;
+    for (int n; (n = kit::ReadSoundFrames(*reader, chunk.data(), 1000)) > 0;) frames += n;
+    EXPECT_LT(frames, whole->frames);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoodFiles,
                          ::testing::Values(GoodFile{"tone_44k_stereo.ogg", 44100, 2, 22050},
                                            GoodFile{"tone_44k_stereo.mp3", 44100, 2, 22050},
@@ -140,6 +201,19 @@ TEST(SoundDecode, DamagedAndForeignBytesAreRefused) {
   for (const BadBytes& bad : BadCases()) {
     EXPECT_EQ(DecodeSoundBytes(bad.bytes), nullptr) << bad.what;
     EXPECT_EQ(DecodeSoundBytes(bad.bytes, 0), nullptr) << bad.what << " (streamed)";
+  }
+}
+
+TEST(SoundDecode, FilesThatAreNoSoundAreRefused) {
+  TempPlayerDir dir;
+  std::vector<uint8_t> ogg = Fixture("tone_44k_stereo.ogg");
+  dir.WriteFile("empty", std::vector<uint8_t>{});
+  dir.WriteFile("damaged", Damage(ogg, ogg.size() / 2, 16));
+  std::filesystem::create_directory(dir.path() / "folder");
+  ASSERT_EQ(mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+  for (const char* name : {"missing", "empty", "damaged", "folder", "pipe", ""}) {
+    EXPECT_EQ(kit::DecodeSoundFile(name), nullptr) << name;
+    EXPECT_EQ(kit::DecodeSoundFile(name, 0), nullptr) << name << " (streamed)";
   }
 }
 

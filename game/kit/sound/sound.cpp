@@ -95,11 +95,7 @@ void WaitWhileLoadsHeld() {
 
 }  // namespace
 
-std::shared_ptr<const SoundData> LoadSoundFile(const char* path) {
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes, kMaxSoundFileBytes)) return nullptr;
-  return DecodeSoundBytes(std::move(bytes));
-}
+std::shared_ptr<const SoundData> LoadSoundFile(const char* path) { return DecodeSoundFile(path); }
 
 bool SoundStartup(bool headless) {
   SoundState& state = State();

@@ -1,10 +1,14 @@
 #include "kit/sound/sound_decode.h"
 
+#include <fcntl.h>
 #include <mpg123.h>
 #include <ogg/ogg.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -14,14 +18,33 @@ namespace {
 
 constexpr int kChunkFrames = 4096;
 
-// vorbisfile reads the file through these, straight from memory.
+// Up to n bytes from the cursor's place, fewer at its end. A file that has
+// shrunk or cannot be read gives fewer too, so its stream ends early.
+size_t CursorRead(MemoryCursor& cursor, void* out, size_t n) {
+  n = std::min(n, cursor.size - cursor.pos);
+  if (cursor.fd < 0) {
+    std::memcpy(out, cursor.data + cursor.pos, n);
+    cursor.pos += n;
+    return n;
+  }
+  size_t done = 0;
+  while (done < n) {
+    ssize_t got = pread(cursor.fd, static_cast<uint8_t*>(out) + done, n - done,
+                        static_cast<off_t>(cursor.pos + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  cursor.pos += done;
+  return done;
+}
+
+// vorbisfile reads the file through these, from memory or the open file.
 size_t VorbisRead(void* ptr, size_t size, size_t count, void* source) {
   auto* cursor = static_cast<MemoryCursor*>(source);
   if (size == 0) return 0;
   size_t items = std::min(count, (cursor->size - cursor->pos) / size);
-  std::memcpy(ptr, cursor->data + cursor->pos, items * size);
-  cursor->pos += items * size;
-  return items;
+  return CursorRead(*cursor, ptr, items * size) / size;
 }
 
 int64_t SeekTarget(const MemoryCursor& cursor, int64_t offset, int whence) {
@@ -52,11 +75,7 @@ const ov_callbacks kVorbisCallbacks = {VorbisRead, VorbisSeek, nullptr, VorbisTe
 
 // libmpg123 reads through these in place of a file descriptor.
 ssize_t Mp3Read(void* handle, void* buffer, size_t count) {
-  auto* cursor = static_cast<MemoryCursor*>(handle);
-  size_t n = std::min(count, cursor->size - cursor->pos);
-  std::memcpy(buffer, cursor->data + cursor->pos, n);
-  cursor->pos += n;
-  return static_cast<ssize_t>(n);
+  return static_cast<ssize_t>(CursorRead(*static_cast<MemoryCursor*>(handle), buffer, count));
 }
 
 off_t Mp3Seek(void* handle, off_t offset, int whence) {
@@ -184,6 +203,45 @@ bool ParseMp3Header(const uint8_t* p, Mp3FrameHeader* header) {
   return true;
 }
 
+// Every page of an Ogg stream present with a good checksum and the stream
+// ended, read from the cursor's place a piece at a time.
+bool CheckOggPagesAt(MemoryCursor& cursor) {
+  uint8_t magic[4] = {};
+  const size_t start = cursor.pos;
+  if (CursorRead(cursor, magic, 4) != 4 || std::memcmp(magic, "OggS", 4) != 0) return false;
+  cursor.pos = start;
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  ogg_page page;
+  bool ok = true;
+  bool lastEnds = false;
+  int64_t pages = 0;
+  constexpr size_t kFeed = 64 * 1024;
+  while (ok) {
+    int result = ogg_sync_pageout(&sync, &page);
+    if (result < 0) {
+      ok = false;   // bytes skipped: a bad checksum or garbage between pages
+    } else if (result > 0) {
+      ++pages;
+      lastEnds = ogg_page_eos(&page) != 0;
+    } else if (cursor.pos < cursor.size) {
+      size_t n = std::min(kFeed, cursor.size - cursor.pos);
+      char* buffer = ogg_sync_buffer(&sync, static_cast<long>(n));
+      if (!buffer || CursorRead(cursor, buffer, n) != n) {
+        ok = false;
+        break;
+      }
+      ogg_sync_wrote(&sync, static_cast<long>(n));
+    } else {
+      break;
+    }
+  }
+  // Anything left over is a page cut short.
+  ok = ok && pages > 0 && lastEnds && sync.fill == sync.returned;
+  ogg_sync_clear(&sync);
+  return ok;
+}
+
 std::shared_ptr<const SoundData> Finish(std::shared_ptr<SoundData> data, std::unique_ptr<SoundReader> reader,
                                         int64_t claimedFrames, int64_t wholeLimitFrames) {
   if (data->rate < kMinSoundRate || data->rate > kMaxSoundRate || data->channels < 1 ||
@@ -221,10 +279,15 @@ std::shared_ptr<const SoundData> Finish(std::shared_ptr<SoundData> data, std::un
   data->frames = total;
   data->bytes.clear();
   data->bytes.shrink_to_fit();
+  data->file.reset();
   return data;
 }
 
 }  // namespace
+
+StreamFile::~StreamFile() {
+  if (fd >= 0) close(fd);
+}
 
 SoundReader::~SoundReader() {
   if (vorbis) {
@@ -238,40 +301,8 @@ SoundReader::~SoundReader() {
 }
 
 bool CheckOggPages(const uint8_t* data, size_t size) {
-  if (!ReadsAsBytes(data, size, 0, "OggS")) return false;
-  ogg_sync_state sync;
-  ogg_sync_init(&sync);
-  ogg_page page;
-  bool ok = true;
-  bool lastEnds = false;
-  int64_t pages = 0;
-  size_t pos = 0;
-  constexpr size_t kFeed = 64 * 1024;
-  while (ok) {
-    int result = ogg_sync_pageout(&sync, &page);
-    if (result < 0) {
-      ok = false;   // bytes skipped: a bad checksum or garbage between pages
-    } else if (result > 0) {
-      ++pages;
-      lastEnds = ogg_page_eos(&page) != 0;
-    } else if (pos < size) {
-      size_t n = std::min(kFeed, size - pos);
-      char* buffer = ogg_sync_buffer(&sync, static_cast<long>(n));
-      if (!buffer) {
-        ok = false;
-        break;
-      }
-      std::memcpy(buffer, data + pos, n);
-      ogg_sync_wrote(&sync, static_cast<long>(n));
-      pos += n;
-    } else {
-      break;
-    }
-  }
-  // Anything left over is a page cut short.
-  ok = ok && pages > 0 && lastEnds && sync.fill == sync.returned;
-  ogg_sync_clear(&sync);
-  return ok;
+  MemoryCursor cursor{data, size, 0, -1};
+  return CheckOggPagesAt(cursor);
 }
 
 bool CheckMp3Frames(const uint8_t* data, size_t size, Mp3Layout* layout) {
@@ -327,7 +358,8 @@ std::unique_ptr<SoundReader> OpenSoundReader(std::shared_ptr<const SoundData> da
   auto reader = std::make_unique<SoundReader>();
   reader->data = data;
   if (!data->pcm.empty() || data->format == SoundFormat::Pcm) return reader;
-  reader->cursor = MemoryCursor{data->bytes.data(), data->bytes.size(), 0};
+  reader->cursor = data->file ? MemoryCursor{nullptr, data->file->size, 0, data->file->fd}
+                              : MemoryCursor{data->bytes.data(), data->bytes.size(), 0, -1};
   bool ok = data->format == SoundFormat::Vorbis ? OpenVorbis(*reader) : OpenMp3(*reader);
   if (!ok) return nullptr;
   return reader;
@@ -362,12 +394,11 @@ bool RewindSound(SoundReader& reader) {
   return true;
 }
 
-std::shared_ptr<const SoundData> DecodeVorbisBytes(std::vector<uint8_t> bytes, int64_t wholeLimitFrames) {
-  if (bytes.empty() || bytes.size() > kMaxSoundFileBytes) return nullptr;
-  if (!CheckOggPages(bytes.data(), bytes.size())) return nullptr;
-  auto data = std::make_shared<SoundData>();
+namespace {
+
+// The pages already checked, from the sound's bytes or file.
+std::shared_ptr<const SoundData> DecodeVorbis(std::shared_ptr<SoundData> data, int64_t wholeLimitFrames) {
   data->format = SoundFormat::Vorbis;
-  data->bytes = std::move(bytes);
   auto reader = OpenSoundReader(data);
   if (!reader) return nullptr;
   // Chained streams must agree on rate and channels: a play is one stream.
@@ -383,6 +414,16 @@ std::shared_ptr<const SoundData> DecodeVorbisBytes(std::vector<uint8_t> bytes, i
   data->channels = info->channels;
   ogg_int64_t total = ov_pcm_total(reader->vorbis, -1);
   return Finish(data, std::move(reader), total, wholeLimitFrames);
+}
+
+}  // namespace
+
+std::shared_ptr<const SoundData> DecodeVorbisBytes(std::vector<uint8_t> bytes, int64_t wholeLimitFrames) {
+  if (bytes.empty() || bytes.size() > kMaxSoundFileBytes) return nullptr;
+  if (!CheckOggPages(bytes.data(), bytes.size())) return nullptr;
+  auto data = std::make_shared<SoundData>();
+  data->bytes = std::move(bytes);
+  return DecodeVorbis(std::move(data), wholeLimitFrames);
 }
 
 std::shared_ptr<const SoundData> DecodeMp3Bytes(std::vector<uint8_t> bytes, int64_t wholeLimitFrames) {
@@ -418,6 +459,44 @@ std::shared_ptr<const SoundData> DecodeSoundBytes(std::vector<uint8_t> bytes, in
     return DecodeVorbisBytes(std::move(bytes), wholeLimitFrames);
   }
   return DecodeMp3Bytes(std::move(bytes), wholeLimitFrames);
+}
+
+std::shared_ptr<const SoundData> DecodeSoundFile(const char* path, int64_t wholeLimitFrames) {
+  if (!path || !*path) return nullptr;
+  // Not blocking on a pipe or device given for a file; only a regular file is read.
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  auto file = std::make_shared<StreamFile>(fd, 0);   // closed again on every refusal
+  struct stat info{};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+      static_cast<uint64_t>(info.st_size) > kMaxSoundFileBytes) {
+    return nullptr;
+  }
+  file->size = static_cast<size_t>(info.st_size);
+  // Ogg is checked and opened straight from the file, a piece at a time, so
+  // loading music never holds the whole of it.
+  MemoryCursor cursor{nullptr, file->size, 0, fd};
+  uint8_t magic[4] = {};
+  if (CursorRead(cursor, magic, 4) == 4 && std::memcmp(magic, "OggS", 4) == 0) {
+    cursor.pos = 0;
+    if (!CheckOggPagesAt(cursor)) return nullptr;
+    auto data = std::make_shared<SoundData>();
+    data->file = std::move(file);
+    return DecodeVorbis(std::move(data), wholeLimitFrames);
+  }
+  std::vector<uint8_t> bytes(file->size);
+  cursor.pos = 0;
+  if (CursorRead(cursor, bytes.data(), bytes.size()) != bytes.size()) return nullptr;   // shrank meanwhile
+  std::shared_ptr<const SoundData> decoded = DecodeMp3Bytes(std::move(bytes), wholeLimitFrames);
+  if (!decoded || decoded->bytes.empty()) return decoded;
+  // Long: the same sound, read from the file as it plays.
+  auto streamed = std::make_shared<SoundData>();
+  streamed->format = decoded->format;
+  streamed->rate = decoded->rate;
+  streamed->channels = decoded->channels;
+  streamed->frames = decoded->frames;
+  streamed->file = std::move(file);
+  return streamed;
 }
 
 std::shared_ptr<const SoundData> MakePcmSound(std::vector<float> samples, int rate, int channels) {

@@ -24,13 +24,27 @@ constexpr int kMaxSoundChannels = 8;
 // Longer than any music we would ship; a longer claim is a damaged file.
 constexpr int64_t kMaxSoundSeconds = 3 * 3600;
 
+// The open file a long sound loaded from a file streams from as it plays:
+// music is read a little at a time rather than held whole in memory. The
+// descriptor stays with the file that was checked, even when the name is
+// later given to another file or removed.
+struct StreamFile {
+  StreamFile(int fd, size_t size) : fd(fd), size(size) {}
+  StreamFile(const StreamFile&) = delete;
+  StreamFile& operator=(const StreamFile&) = delete;
+  ~StreamFile();
+  int fd;
+  size_t size;   // the length checked at load; reads never go past it
+};
+
 // One loaded sound; shared, never changed once loaded.
 struct SoundData {
   SoundFormat format = SoundFormat::Pcm;  // where the samples come from
   int rate = 0;                           // sample frames per second
   int channels = 0;
   int64_t frames = 0;                     // total sample frames
-  std::vector<uint8_t> bytes;             // the compressed file, while streaming
+  std::vector<uint8_t> bytes;             // the compressed file, while streaming from memory
+  std::shared_ptr<const StreamFile> file; // or the file itself, while streaming from it
   std::vector<float> pcm;                 // every sample, when decoded whole
 };
 
@@ -44,6 +58,11 @@ std::shared_ptr<const SoundData> DecodeVorbisBytes(std::vector<uint8_t> bytes,
                                                    int64_t wholeLimitFrames = -1);
 std::shared_ptr<const SoundData> DecodeMp3Bytes(std::vector<uint8_t> bytes,
                                                 int64_t wholeLimitFrames = -1);
+
+// The same for the file at path, read whole once to be checked. A sound long
+// enough to stream keeps the open file instead of its bytes. nullptr when the
+// file cannot be read or is no sound.
+std::shared_ptr<const SoundData> DecodeSoundFile(const char* path, int64_t wholeLimitFrames = -1);
 
 // A sound made of samples already in memory (interleaved).
 std::shared_ptr<const SoundData> MakePcmSound(std::vector<float> samples, int rate, int channels);
@@ -60,11 +79,13 @@ struct Mp3Layout {
 };
 bool CheckMp3Frames(const uint8_t* data, size_t size, Mp3Layout* layout);
 
-// Reads one play of a sound from its beginning.
+// Reads one play of a sound from its beginning: from bytes in memory, or
+// from an open file when fd is set (each play keeps its own place in it).
 struct MemoryCursor {
   const uint8_t* data = nullptr;
   size_t size = 0;
   size_t pos = 0;
+  int fd = -1;
 };
 
 struct SoundReader {
