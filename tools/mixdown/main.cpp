@@ -21,7 +21,6 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -43,12 +42,7 @@ struct Sound {
   std::shared_ptr<std::atomic<float>> gain;
 };
 
-bool ReadBytes(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
+bool Readable(const std::string& path) { return static_cast<bool>(std::ifstream(path, std::ios::binary)); }
 
 void Put32(std::ofstream& out, uint32_t v) {
   const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
@@ -146,14 +140,16 @@ int main(int argc, char** argv) {
     auto it = sounds.find(file);
     if (it == sounds.end()) {
       Sound sound;
-      std::vector<uint8_t> bytes;
-      sound.loop = ReadBytes(assets + "/bgm/" + file, bytes);
-      if (!sound.loop && !ReadBytes(assets + "/se/" + file, bytes)) {
+      std::string path = assets + "/bgm/" + file;
+      sound.loop = Readable(path);
+      if (!sound.loop) path = assets + "/se/" + file;
+      if (!sound.loop && !Readable(path)) {
         std::fprintf(stderr, "varnock-mixdown: no bgm/%s or se/%s in %s\n", file.c_str(), file.c_str(),
                      assets.c_str());
         return 1;
       }
-      sound.data = kit::DecodeSoundBytes(std::move(bytes));
+      // Loaded as the game loads it: music streams from its file.
+      sound.data = kit::DecodeSoundFile(path.c_str());
       if (!sound.data) {
         std::fprintf(stderr, "varnock-mixdown: %s is not a sound the kit plays\n", file.c_str());
         return 1;
