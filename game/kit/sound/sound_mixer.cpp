@@ -9,6 +9,7 @@ namespace kit {
 namespace {
 
 constexpr int kDecodeFrames = 1024;
+constexpr int kDecodeAheadBlocks = 4;
 
 using Graveyard = std::vector<std::unique_ptr<Voice>>;
 
@@ -24,7 +25,13 @@ int PullVoice(Voice& voice, float* out, int frames) {
   constexpr int kFrameBytes = kMixerChannels * static_cast<int>(sizeof(float));
   const int channels = voice.data->channels;
   const int need = frames * kFrameBytes;
-  while (voice.framesDue < 0 && SDL_AudioStreamAvailable(voice.stream) < need) {
+  // Short of this block, a play decodes several blocks ahead at once: the
+  // decoder's and converter's tables are then warm for all but the first,
+  // rather than cold at every callback. The samples are the same.
+  const int ahead = voice.framesDue < 0 && SDL_AudioStreamAvailable(voice.stream) < need
+                        ? kDecodeAheadBlocks * kMixBlockFrames * kFrameBytes
+                        : 0;
+  while (voice.framesDue < 0 && SDL_AudioStreamAvailable(voice.stream) < std::max(need, ahead)) {
     int n = ReadSoundFrames(*voice.reader, voice.decoded.data(), kDecodeFrames);
     if (n > 0) {
       voice.emptyRewinds = 0;
