@@ -77,7 +77,7 @@ async function firstTitleFrame(page, url) {
       const d = m.detail || {};
       at('loads from', m.startTime);
       at('loads to', m.startTime + m.duration, `${d.loads} files, ${d.busyMs.toFixed(0)} ms decoding (longest ${d.longestMs.toFixed(0)} ms), ` +
-        `${d.sleeps} sleeps used, worst sleep overrun ${Math.max(0, d.sleepOverrunMs).toFixed(1)} ms`);
+        `${d.frames} frames and ${d.sleeps} sleeps used, worst sleep overrun ${Math.max(0, d.sleepOverrunMs).toFixed(1)} ms`);
     }
     at('title frame', window.__titleAt);
     steps.sort((a, b) => a.time - b.time);

@@ -68,6 +68,7 @@ struct LoadStretch {
   int loads = 0;
   double busyMs = 0;      // time inside the loads
   double longestMs = 0;   // the longest single load
+  int frames = 0;         // frames that ran loads
   int sleeps = 0;         // sleeps that ran loads
   double overrunMs = 0;   // the most a sleep's loads ran past its end
 };
@@ -257,12 +258,13 @@ EM_JS(void, JsLoaded, (), {
 
 // A stretch of background loading on the page's performance timeline (the
 // times are performance.now()'s, as emscripten_get_now's are).
-EM_JS(void, JsMeasureLoads, (double start, double end, int loads, double busy, double longest, int sleeps,
-                             double overrun), {
+EM_JS(void, JsMeasureLoads, (double start, double end, int loads, double busy, double longest, int frames,
+                             int sleeps, double overrun), {
   if (typeof performance == 'undefined' || !performance.measure) return;
   try {
     performance.measure('varnock:loads', {start: start, end: end, detail: {
-      loads: loads, busyMs: busy, longestMs: longest, sleeps: sleeps, sleepOverrunMs: overrun}});
+      loads: loads, busyMs: busy, longestMs: longest, frames: frames, sleeps: sleeps,
+      sleepOverrunMs: overrun}});
   } catch (e) {}
 });
 
@@ -313,7 +315,7 @@ void PutDamage(const uint32_t* pixels, const FrameDamage& damage) {
 void CloseStretch() {
   if (!stretch.open) return;
   JsMeasureLoads(stretch.start, stretch.end, stretch.loads, stretch.busyMs, stretch.longestMs,
-                 stretch.sleeps, stretch.overrunMs);
+                 stretch.frames, stretch.sleeps, stretch.overrunMs);
   stretch = LoadStretch{};
 }
 
@@ -343,7 +345,9 @@ double RunLoadsUntil(double until, bool atLeastOne) {
 
 void RunLoadsForAFrame() {
   double now = emscripten_get_now();
+  int before = stretch.loads;
   RunLoadsUntil(std::max(now + kLoadBudgetMs, backend.nextPresent - kFrameMarginMs), true);
+  if (stretch.loads != before) ++stretch.frames;
 }
 
 void HandleKey(int code, bool down) {
