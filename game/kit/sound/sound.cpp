@@ -17,6 +17,9 @@ namespace kit {
 namespace {
 
 constexpr int kVirtualRate = 48000;
+// The rate the delivered sounds are made at: a device that takes it plays
+// them without resampling every voice on the audio thread.
+constexpr int kDeviceRate = 44100;
 constexpr int kMaxPlaysPerHandle = 8;
 
 struct SoundEntry {
@@ -111,7 +114,7 @@ bool SoundStartup(bool headless) {
   }
   state.ownsAudioSubsystem = true;
   SDL_AudioSpec want{};
-  want.freq = kVirtualRate;
+  want.freq = kDeviceRate;
   want.format = AUDIO_F32SYS;
   want.channels = kMixerChannels;
   want.samples = 1024;
