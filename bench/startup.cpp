@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/entry.h"
 #include "bench_util.h"
 #include "kit/headless/headless.h"
 #include "kit/kit_core.h"
@@ -155,6 +156,7 @@ int Child(bool realTime, bool window, double forkedAt) {
     if (watcher.joinable()) watcher.join();
     return 1;
   }
+  PrefetchScenes(title, table, game);
   double t1 = MonotonicMicroseconds();
   if (!LoadTitleScene(title)) return 1;
   double t2 = MonotonicMicroseconds();

@@ -6,6 +6,7 @@
 #include "play/game_scene.h"
 #include "puzzle/random.h"
 #include "scores/hiscore_scene.h"
+#include "shell/scene_loader.h"
 #include "shell/system.h"
 #include "title/title_scene.h"
 
@@ -61,6 +62,7 @@ bool StartUp(SystemContext& context, TitleScene& title, GameScene& game, HiScore
     ShowError(context, "システムの初期化に失敗しました");
     return false;
   }
+  PrefetchScenes(title, table, game);
   if (!LoadTitleScene(title)) {
     ShowError(context, "タイトルの初期化に失敗しました");
     return false;
@@ -77,6 +79,12 @@ bool StartUp(SystemContext& context, TitleScene& title, GameScene& game, HiScore
 }
 
 }  // namespace
+
+void PrefetchScenes(TitleScene& title, HiScoreScene& table, GameScene& game) {
+  PrefetchSceneAssets(TitleSceneAssets(title));
+  PrefetchSceneAssets(HiScoreSceneAssets(table));
+  PrefetchSceneAssets(GameSceneAssets(game));
+}
 
 int VarnockMain() {
   SystemContext context;

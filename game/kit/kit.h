@@ -78,6 +78,21 @@ int KitSetSoundVolume(int volume, int32_t handle);   // 0..255; -1 bad or still-
 int KitSetAsyncLoading(int on);
 int KitIsLoadPending(int32_t handle);   // 1 loading, 0 loaded, -1 unknown handle
 
+// Prefetching: the files a program is about to ask for, read and decoded in
+// the background at once, largest first, after the files of any earlier call.
+// A later KitLoadImage, KitLoadImageSheet or KitLoadSound of the same path
+// takes the result (each file named once per request to come) and behaves
+// exactly as it would have without: a damaged or missing file fails at its
+// request, a file changed meanwhile is loaded afresh. Results never asked for
+// are freed by KitEnd.
+constexpr int kKitPrefetchImage = 1;   // KitLoadImage or KitLoadImageSheet
+constexpr int kKitPrefetchSound = 2;   // KitLoadSound
+struct KitPrefetchFile {
+  const char* path;
+  int kind;
+};
+int KitPrefetch(const KitPrefetchFile* files, int count);   // 0, or -1 for a bad list
+
 // Input.
 int KitGetMousePosition(int* x, int* y);
 int KitGetMouseButtons();

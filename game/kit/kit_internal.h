@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace kit {
@@ -25,8 +27,56 @@ bool AsyncLoadingOn();
 // everything posted after it.
 void PostLoadJob(std::function<void()> job, const char* path = nullptr);
 
+// Which file a path named when it was read: a file replaced, rewritten or
+// touched since has another identity. Not present: missing, not a regular
+// file, or not to be opened.
+struct FileIdentity {
+  bool present = false;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t modifiedSeconds = 0;
+  int64_t modifiedNanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity IdentityOf(const char* path);
+
 // Reads a whole file; false when it is missing, unreadable or over maxBytes.
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t maxBytes);
+// identity, when given, is the file that was opened (not present when none was).
+bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t maxBytes,
+                   FileIdentity* identity = nullptr);
+
+// Prefetching (loader.cpp): a file decoded on the loaders before it is asked
+// for, so that its requests find it done. A request that comes while it is
+// still queued or decoding waits for it as for any background load; one that
+// finds the file changed since it was read loads it afresh. A failure is a
+// result too (null): the request fails as its own load would have.
+using PrefetchResult = std::shared_ptr<const void>;
+// Reads and decodes the file, setting identity to the file the bytes came from.
+using PrefetchDecode = std::function<PrefetchResult(FileIdentity& identity)>;
+// What a request does with the result: adopted, or (adopted false, on a
+// loader) the file changed and must be loaded afresh there.
+using PrefetchAdopt = std::function<void(bool adopted, PrefetchResult result)>;
+enum class PrefetchTaken {
+  None,    // nothing to adopt: load as without prefetching
+  Now,     // adopt has been called
+  Later,   // adopt will be called on a loader when the decode ends
+};
+// Queues the decode under a name (the kind, the path and whatever else the
+// result depends on). Each call counts one request to come; a file already
+// queued under the name is decoded once for all of them.
+void Prefetch(const std::string& name, const char* path, PrefetchDecode decode);
+// Files prefetched after this start after those prefetched before.
+void EndPrefetchGroup();
+// A request of the file at path: takes the prefetched result of name. Unless
+// mayWait, only a decode already done is taken (a request that must have its
+// answer at once); one still under way is left to finish for nobody.
+PrefetchTaken TakePrefetch(const std::string& name, const char* path, bool mayWait,
+                           const PrefetchAdopt& adopt);
+// Files prefetched whose requests have not all come.
+size_t PrefetchesHeld();
+void PrefetchImage(const char* path);   // draw/images.cpp
+void PrefetchSound(const char* path);   // sound/sound.cpp
 
 bool Headless();
 bool LoadRefused(const char* path);   // headless: KitHeadlessRefuseLoads

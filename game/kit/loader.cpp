@@ -1,5 +1,6 @@
 // Background loading: a few worker threads that read and decode files while
-// the game waits behind its loading screen; handles and whole-file reads.
+// the game waits behind its loading screen; handles and whole-file reads;
+// prefetching, which decodes files before they are asked for.
 // A page has no threads: there the jobs wait in the queue and the web back
 // end runs them on the game's thread, a few each frame (RunOneLoadJob).
 #include <fcntl.h>
@@ -12,7 +13,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "kit/headless/headless.h"
@@ -47,6 +50,29 @@ struct LoaderPool {
 LoaderPool& Pool() {
   static LoaderPool& pool = *new LoaderPool;
   return pool;
+}
+
+// A file decoded ahead of its requests. Each prefetch of the file counts one
+// request to come; a request takes the result while the file is the one that
+// was read, and the entry is forgotten once every request came.
+struct Prefetched {
+  enum class State { Queued, Running, Done } state = State::Queued;
+  int requests = 0;           // still to come; 0: nobody wants it any more
+  FileIdentity identity;      // of the bytes that were decoded
+  PrefetchResult result;      // null for a file that failed to load
+  // Requests that came while it was decoding: what each does with the result,
+  // and the file each saw when it asked.
+  std::vector<std::pair<FileIdentity, PrefetchAdopt>> waiting;
+};
+
+struct PrefetchTable {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<Prefetched>> files;
+};
+
+PrefetchTable& Prefetches() {
+  static PrefetchTable& table = *new PrefetchTable;
+  return table;
 }
 
 std::atomic<int32_t> nextHandle{1};
@@ -158,20 +184,55 @@ void StopLoaders() {
   dropped.clear();
   pool.wake.notify_all();
   for (std::thread& worker : workers) worker.join();
+  {
+    // Decodes nobody asked for are of no use either.
+    PrefetchTable& table = Prefetches();
+    std::lock_guard prefetchLock(table.mutex);
+    table.files.clear();
+  }
   std::lock_guard lock(pool.mutex);
   pool.stopping = false;
   asyncLoading = false;
   nextHandle = 1;
 }
 
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t maxBytes) {
+namespace {
+
+FileIdentity IdentityFrom(const struct stat& info) {
+  FileIdentity identity;
+  if (!S_ISREG(info.st_mode)) return identity;
+  identity.present = true;
+  identity.device = uint64_t(info.st_dev);
+  identity.inode = uint64_t(info.st_ino);
+  identity.size = uint64_t(info.st_size);
+  identity.modifiedSeconds = int64_t(info.st_mtim.tv_sec);
+  identity.modifiedNanoseconds = int64_t(info.st_mtim.tv_nsec);
+  return identity;
+}
+
+}  // namespace
+
+FileIdentity IdentityOf(const char* path) {
+  if (!path || !*path) return {};
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {};
+  struct stat info{};
+  FileIdentity identity = fstat(fd, &info) == 0 ? IdentityFrom(info) : FileIdentity{};
+  close(fd);
+  return identity;
+}
+
+bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t maxBytes,
+                   FileIdentity* identity) {
   out.clear();
+  if (identity) *identity = {};
   if (!path || !*path) return false;
   int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat info{};
   bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
             static_cast<uint64_t>(info.st_size) <= maxBytes;
+  if (identity && ok) *identity = IdentityFrom(info);
   if (ok) {
     out.resize(static_cast<size_t>(info.st_size));
     size_t done = 0;
@@ -188,6 +249,87 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t maxBytes)
   return ok;
 }
 
+void Prefetch(const std::string& name, const char* path, PrefetchDecode decode) {
+  PrefetchTable& table = Prefetches();
+  std::shared_ptr<Prefetched> entry;
+  {
+    std::lock_guard lock(table.mutex);
+    std::shared_ptr<Prefetched>& slot = table.files[name];
+    if (slot) {
+      ++slot->requests;   // decoded once for every request
+      return;
+    }
+    slot = entry = std::make_shared<Prefetched>();
+    entry->requests = 1;
+  }
+  PostLoadJob([entry, decode = std::move(decode)] {
+    PrefetchTable& table = Prefetches();
+    {
+      std::lock_guard lock(table.mutex);
+      // Every request loaded the file its own way: nothing to decode.
+      if (entry->requests == 0 && entry->waiting.empty()) return;
+      entry->state = Prefetched::State::Running;
+    }
+    FileIdentity identity;
+    PrefetchResult result = decode(identity);
+    std::vector<std::pair<FileIdentity, PrefetchAdopt>> waiting;
+    {
+      std::lock_guard lock(table.mutex);
+      entry->state = Prefetched::State::Done;
+      entry->identity = identity;
+      waiting.swap(entry->waiting);
+      // Kept only for requests still to come.
+      if (entry->requests > 0) entry->result = result;
+    }
+    for (auto& [seen, adopt] : waiting) {
+      if (seen == identity) {
+        adopt(true, result);
+      } else {
+        adopt(false, nullptr);   // replaced meanwhile: loaded afresh, here
+      }
+    }
+  }, path);
+}
+
+size_t PrefetchesHeld() {
+  PrefetchTable& table = Prefetches();
+  std::lock_guard lock(table.mutex);
+  return table.files.size();
+}
+
+void EndPrefetchGroup() {
+  // A job without a file: what is posted later starts after what came before.
+  PostLoadJob([] {});
+}
+
+PrefetchTaken TakePrefetch(const std::string& name, const char* path, bool mayWait,
+                           const PrefetchAdopt& adopt) {
+  PrefetchTable& table = Prefetches();
+  {
+    std::lock_guard lock(table.mutex);
+    if (table.files.count(name) == 0) return PrefetchTaken::None;
+  }
+  // The file as it is now, looked at before the lock: a request reads no bytes.
+  FileIdentity now = IdentityOf(path);
+  PrefetchResult result;
+  {
+    std::lock_guard lock(table.mutex);
+    auto found = table.files.find(name);
+    if (found == table.files.end()) return PrefetchTaken::None;
+    std::shared_ptr<Prefetched> entry = found->second;
+    if (--entry->requests == 0) table.files.erase(found);
+    if (entry->state != Prefetched::State::Done) {
+      if (!mayWait) return PrefetchTaken::None;
+      entry->waiting.emplace_back(now, adopt);
+      return PrefetchTaken::Later;
+    }
+    if (entry->identity != now) return PrefetchTaken::None;
+    result = entry->requests == 0 ? std::move(entry->result) : entry->result;
+  }
+  adopt(true, std::move(result));
+  return PrefetchTaken::Now;
+}
+
 }  // namespace kit
 
 int KitSetAsyncLoading(int on) {
@@ -200,6 +342,24 @@ int KitIsLoadPending(int32_t handle) {
   if (kit::ImageOwns(handle)) return kit::ImageLoadPending(handle);
   if (kit::SoundOwns(handle)) return kit::SoundLoadPending(handle);
   return -1;
+}
+
+int KitPrefetch(const KitPrefetchFile* files, int count) {
+  if (count < 0 || (count > 0 && !files)) return -1;
+  for (int i = 0; i < count; ++i) {
+    if (files[i].kind != kKitPrefetchImage && files[i].kind != kKitPrefetchSound) return -1;
+  }
+  for (int i = 0; i < count; ++i) {
+    // A request the headless driver refuses never reads its file.
+    if (kit::LoadRefused(files[i].path)) continue;
+    if (files[i].kind == kKitPrefetchImage) {
+      kit::PrefetchImage(files[i].path);
+    } else {
+      kit::PrefetchSound(files[i].path);
+    }
+  }
+  kit::EndPrefetchGroup();
+  return 0;
 }
 
 void KitHeadlessWaitForLoads() { kit::WaitForLoadJobs(); }

@@ -6,8 +6,8 @@
 #include "kit/kit.h"
 #include "shell/scene_loader.h"
 
-bool LoadGameScene(GameScene& scene) {
-  const AssetRequest requests[] = {
+std::vector<AssetRequest> GameSceneAssets(GameScene& scene) {
+  return {
       {AssetKind::ImageSheet, "Block.png", scene.blockFrames, 2, 2, 1, 100, 100},
       {AssetKind::ImageSheet, "Number.png", scene.digits, 10, 10, 1, 30, 50},
       {AssetKind::Image, "Back.png", &scene.background},
@@ -21,7 +21,11 @@ bool LoadGameScene(GameScene& scene) {
       {AssetKind::SoundEffect, "Finish.mp3", &scene.finishSe},
       {AssetKind::Music, "NormalPlay.ogg", &scene.bgm},
   };
-  if (!RequestSceneAssets(scene.context, requests, std::size(requests))) return false;
+}
+
+bool LoadGameScene(GameScene& scene) {
+  const std::vector<AssetRequest> requests = GameSceneAssets(scene);
+  if (!RequestSceneAssets(scene.context, requests.data(), requests.size())) return false;
 
   // The fairy sheet is whole only now; an unreadable one fails at its first frame.
   if (!CutFairyFrames(scene.context, scene.fairySheet, scene.fairyFrames)) return false;

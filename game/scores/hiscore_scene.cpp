@@ -24,12 +24,16 @@ const HiScoreRun* runningTable = nullptr;
 
 }  // namespace
 
-bool LoadHiScoreScene(HiScoreScene& scene) {
-  const AssetRequest requests[] = {
+std::vector<AssetRequest> HiScoreSceneAssets(HiScoreScene& scene) {
+  return {
       {AssetKind::Image, "HiScore_Back.png", &scene.background},
       {AssetKind::ImageSheet, "Number.png", scene.digits, 10, 10, 1, 30, 50},
   };
-  return RequestSceneAssets(scene.context, requests, std::size(requests));
+}
+
+bool LoadHiScoreScene(HiScoreScene& scene) {
+  const std::vector<AssetRequest> requests = HiScoreSceneAssets(scene);
+  return RequestSceneAssets(scene.context, requests.data(), requests.size());
 }
 
 const HiScoreRun* RunningHiScoreScreen() { return runningTable; }

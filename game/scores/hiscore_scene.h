@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "scores/score_file.h"
+#include "shell/scene_loader.h"
 #include "shell/system.h"
 
 struct HiScoreScene {
@@ -26,6 +28,8 @@ struct HiScoreRun {
 // The running high-score screen's state, or null while none runs.
 const HiScoreRun* RunningHiScoreScreen();
 
+// The files the table asks for, in the order it asks.
+std::vector<AssetRequest> HiScoreSceneAssets(HiScoreScene& scene);
 bool LoadHiScoreScene(HiScoreScene& scene);
 // score -1 for none; true to go back to the title, false to end the program.
 bool RunHiScoreScreen(HiScoreScene& scene, int32_t score);

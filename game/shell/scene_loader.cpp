@@ -102,6 +102,19 @@ bool RequestSceneAssets(SystemContext& context, const AssetRequest* requests, si
   return true;
 }
 
+void PrefetchSceneAssets(const std::vector<AssetRequest>& requests) {
+  std::vector<std::string> paths;
+  paths.reserve(requests.size());
+  std::vector<KitPrefetchFile> files;
+  for (const AssetRequest& request : requests) {
+    paths.push_back(std::string(FolderOf(request.kind)).append(request.file));
+    bool image = request.kind == AssetKind::Image || request.kind == AssetKind::ImageSheet;
+    files.push_back({nullptr, image ? kKitPrefetchImage : kKitPrefetchSound});
+  }
+  for (size_t i = 0; i < files.size(); ++i) files[i].path = paths[i].c_str();
+  KitPrefetch(files.data(), static_cast<int>(files.size()));
+}
+
 void RunLoadingBar(SystemContext& context, const std::vector<int32_t>& pendingHandles) {
   const KitColour white = KitMakeColour(255, 255, 255);
   while (PumpFrame(context)) {

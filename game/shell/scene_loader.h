@@ -32,6 +32,12 @@ struct AssetRequest {
 // file in request order), with the message of that file's kind.
 bool RequestSceneAssets(SystemContext& context, const AssetRequest* requests, size_t count);
 
+// Starts reading and decoding a scene's files before its loader asks for
+// them (after the files of any scene prefetched before), so that the loader
+// finds them done; the requests themselves, and what they answer, stay the
+// same.
+void PrefetchSceneAssets(const std::vector<AssetRequest>& requests);
+
 // The loading screen: returns when every handle is loaded, when one of them
 // failed in the background, or when the pump says stop.
 void RunLoadingBar(SystemContext& context, const std::vector<int32_t>& pendingHandles);

@@ -89,8 +89,8 @@ void DrawMenuPhase(TitleScene& scene, uint32_t elapsed) {
 
 }  // namespace
 
-bool LoadTitleScene(TitleScene& scene) {
-  const AssetRequest requests[] = {
+std::vector<AssetRequest> TitleSceneAssets(TitleScene& scene) {
+  return {
       {AssetKind::Image, "Title_Back.png", &scene.background},
       {AssetKind::Image, "Title_Menu.png", &scene.menuSheet},
       {AssetKind::Image, "Title_Logo.png", &scene.logoSheet},
@@ -98,7 +98,11 @@ bool LoadTitleScene(TitleScene& scene) {
       {AssetKind::Image, "Fairy.png", &scene.fairySheet},
       {AssetKind::Music, "Title.ogg", &scene.bgm},
   };
-  if (!RequestSceneAssets(scene.context, requests, std::size(requests))) return false;
+}
+
+bool LoadTitleScene(TitleScene& scene) {
+  const std::vector<AssetRequest> requests = TitleSceneAssets(scene);
+  if (!RequestSceneAssets(scene.context, requests.data(), requests.size())) return false;
 
   // A missing menu, logo or chocolate picture only leaves its place empty.
   for (int highlighted = 0; highlighted < 2; ++highlighted) {

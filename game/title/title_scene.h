@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "shell/scene_loader.h"
 #include "shell/system.h"
 
 struct TitleScene {
@@ -34,6 +36,8 @@ struct TitleRun {
 // The running title scene's state, or null while none runs.
 const TitleRun* RunningTitle();
 
+// The files the title asks for, in the order it asks.
+std::vector<AssetRequest> TitleSceneAssets(TitleScene& scene);
 bool LoadTitleScene(TitleScene& scene);
 // 0 start a game, 1 high scores, 2 leave, -1 ended by the frame pump.
 int RunTitleScene(TitleScene& scene);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/entry.h"
 #include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "play/game.h"
@@ -173,8 +174,9 @@ class Session {
 
   // Kit start-up and every scene's loader, as the program starts.
   bool Start(uint32_t seed) {
-    if (!InitSystem(context_) || !LoadTitleScene(title_) || !LoadHiScoreScene(table_) ||
-        !LoadGameScene(game_)) {
+    if (!InitSystem(context_)) return false;
+    PrefetchScenes(title_, table_, game_);
+    if (!LoadTitleScene(title_) || !LoadHiScoreScene(table_) || !LoadGameScene(game_)) {
       return false;
     }
     SeedRandom(seed);

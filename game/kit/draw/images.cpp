@@ -58,9 +58,10 @@ bool FitsLayout(const Pixels& pixels, const SheetLayout& layout) {
   return layout.across * layout.width <= pixels.width && layout.down * layout.height <= pixels.height;
 }
 
-std::shared_ptr<const Pixels> DecodeFile(const std::string& path, ColourKey key) {
+std::shared_ptr<const Pixels> DecodeFile(const std::string& path, ColourKey key,
+                                         FileIdentity* identity) {
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path.c_str(), bytes, kMaxImageFileBytes)) return nullptr;
+  if (!ReadWholeFile(path.c_str(), bytes, kMaxImageFileBytes, identity)) return nullptr;
   auto pixels = std::make_shared<Pixels>();
   if (!DecodePng(bytes.data(), bytes.size(), *pixels)) return nullptr;
   ApplyColourKey(*pixels, key);
@@ -86,9 +87,13 @@ DecodeCache& Decodes() {
   return cache;
 }
 
-std::shared_ptr<const Pixels> LoadPixels(const std::string& path, ColourKey key) {
+// identity, when given, is the file the pixels came from.
+std::shared_ptr<const Pixels> LoadPixels(const std::string& path, ColourKey key,
+                                         FileIdentity* identity = nullptr) {
   struct stat info{};
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return DecodeFile(path, key);
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return DecodeFile(path, key, identity);
+  }
   std::string name = path + '\0' + std::to_string(info.st_dev) + ':' + std::to_string(info.st_ino) +
                      ':' + std::to_string(info.st_size) + ':' +
                      std::to_string(info.st_mtim.tv_sec) + '.' +
@@ -103,10 +108,22 @@ std::shared_ptr<const Pixels> LoadPixels(const std::string& path, ColourKey key)
     shared = slot;
   }
   std::lock_guard lock(shared->mutex);
-  if (std::shared_ptr<const Pixels> pixels = shared->pixels.lock()) return pixels;
-  std::shared_ptr<const Pixels> pixels = DecodeFile(path, key);
+  if (std::shared_ptr<const Pixels> pixels = shared->pixels.lock()) {
+    if (identity) {
+      *identity = {true, uint64_t(info.st_dev), uint64_t(info.st_ino), uint64_t(info.st_size),
+                   int64_t(info.st_mtim.tv_sec), int64_t(info.st_mtim.tv_nsec)};
+    }
+    return pixels;
+  }
+  std::shared_ptr<const Pixels> pixels = DecodeFile(path, key, identity);
   shared->pixels = pixels;
   return pixels;
+}
+
+// What a prefetch of the file is known by: the result depends on the colour
+// key in force too.
+std::string PrefetchName(const std::string& path, ColourKey key) {
+  return "image\0" + (key.on ? std::to_string(key.rgb) : std::string("-")) + '\0' + path;
 }
 
 // Gives each handle its rectangle of the pixels (or forgets them all when the
@@ -155,13 +172,21 @@ bool Request(const char* path, const SheetLayout& layout, int32_t* out) {
     key = registry.key;
   }
   std::string file = path;
-  if (AsyncLoadingOn()) {
-    PostLoadJob([file, layout, key, handles] { Complete(handles, layout, LoadPixels(file, key)); },
-                path);
-  } else {
-    Complete(handles, layout, LoadPixels(file, key));
-    if (!ImageOwns(handles[0])) return false;
+  PrefetchAdopt adopt = [file, layout, key, handles](bool adopted, PrefetchResult result) {
+    Complete(handles, layout,
+             adopted ? std::static_pointer_cast<const Pixels>(std::move(result))
+                     : LoadPixels(file, key));
+  };
+  bool async = AsyncLoadingOn();
+  if (TakePrefetch(PrefetchName(file, key), path, async, adopt) == PrefetchTaken::None) {
+    if (async) {
+      PostLoadJob([file, layout, key, handles] { Complete(handles, layout, LoadPixels(file, key)); },
+                  path);
+    } else {
+      Complete(handles, layout, LoadPixels(file, key));
+    }
   }
+  if (!async && !ImageOwns(handles[0])) return false;
   std::copy(handles.begin(), handles.end(), out);
   return true;
 }
@@ -270,6 +295,20 @@ void DrawImageCall(const DrawCall& call, const Box& clip, uint32_t* back) {
       CopyRowOpaque(source, target, count);
     }
   }
+}
+
+void PrefetchImage(const char* path) {
+  if (!path || !*path) return;
+  ColourKey key;
+  {
+    Registry& registry = Images();
+    std::lock_guard lock(registry.mutex);
+    key = registry.key;
+  }
+  std::string file = path;
+  Prefetch(PrefetchName(file, key), path, [file, key](FileIdentity& identity) -> PrefetchResult {
+    return LoadPixels(file, key, &identity);
+  });
 }
 
 void ImagesReset() {

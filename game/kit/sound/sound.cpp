@@ -96,9 +96,41 @@ void WaitWhileLoadsHeld() {
   state.holdChanged.wait(guard, [&] { return !state.holdLoads; });
 }
 
+// identity, when given, is the file as it was before it was read: a file that
+// changes while it is read then counts as changed.
+std::shared_ptr<const SoundData> ReadAndDecode(const char* path, FileIdentity* identity) {
+  if (identity) *identity = IdentityOf(path);
+  return DecodeSoundFile(path);
+}
+
+std::string PrefetchName(const char* path) { return std::string("sound") + '\0' + path; }
+
+// The end of a background load: the samples, or the handle forgotten when
+// there are none (KitIsLoadPending then answers -1).
+void FinishLoad(int32_t handle, std::shared_ptr<const SoundData> data) {
+  SoundState& state = State();
+  std::lock_guard guard(state.lock);
+  auto it = state.entries.find(handle);
+  if (it == state.entries.end() || !it->second.pending) return;   // released meanwhile
+  if (!data) {
+    state.entries.erase(it);
+    return;
+  }
+  it->second.data = std::move(data);
+  it->second.pending = false;
+}
+
 }  // namespace
 
 std::shared_ptr<const SoundData> LoadSoundFile(const char* path) { return DecodeSoundFile(path); }
+
+void PrefetchSound(const char* path) {
+  if (!path || !*path) return;
+  std::string file = path;
+  Prefetch(PrefetchName(path), path, [file](FileIdentity& identity) -> PrefetchResult {
+    return ReadAndDecode(file.c_str(), &identity);
+  });
+}
 
 bool SoundStartup(bool headless) {
   SoundState& state = State();
@@ -227,7 +259,11 @@ int32_t KitLoadSound(const char* path, int bufferCount, int32_t shareWith) {
   } else if (!path || !*path || LoadRefused(path)) {
     return -1;
   } else if (!AsyncLoadingOn()) {
-    entry.data = LoadSoundFile(path);
+    PrefetchTaken taken = TakePrefetch(PrefetchName(path), path, false,
+                                       [&entry](bool, PrefetchResult result) {
+      entry.data = std::static_pointer_cast<const SoundData>(std::move(result));
+    });
+    if (taken == PrefetchTaken::None) entry.data = LoadSoundFile(path);
     if (!entry.data) return -1;
     entry.pending = false;
   }
@@ -238,28 +274,24 @@ int32_t KitLoadSound(const char* path, int bufferCount, int32_t shareWith) {
     std::lock_guard guard(state.lock);
     state.entries.emplace(handle, std::move(entry));
   }
-  if (background) {
-    PostLoadJob([handle, file = std::string(path)] {
-      WaitWhileLoadsHeld();
+  if (!background) return handle;
+  std::string file = path;
+  PrefetchAdopt adopt = [handle, file](bool adopted, PrefetchResult result) {
+    FinishLoad(handle, adopted ? std::static_pointer_cast<const SoundData>(std::move(result))
+                               : LoadSoundFile(file.c_str()));
+  };
+  if (TakePrefetch(PrefetchName(path), path, true, adopt) != PrefetchTaken::None) return handle;
+  PostLoadJob([handle, file] {
+    WaitWhileLoadsHeld();
+    {
+      // Released while waiting: nothing to do.
       SoundState& state = State();
-      {
-        // Released while waiting: nothing to do.
-        std::lock_guard guard(state.lock);
-        auto it = state.entries.find(handle);
-        if (it == state.entries.end() || !it->second.pending) return;
-      }
-      std::shared_ptr<const SoundData> data = LoadSoundFile(file.c_str());
       std::lock_guard guard(state.lock);
       auto it = state.entries.find(handle);
       if (it == state.entries.end() || !it->second.pending) return;
-      if (!data) {
-        state.entries.erase(it);   // forgotten: KitIsLoadPending now answers -1
-        return;
-      }
-      it->second.data = std::move(data);
-      it->second.pending = false;
-    }, path);
-  }
+    }
+    FinishLoad(handle, LoadSoundFile(file.c_str()));
+  }, path);
   return handle;
 }
 
