@@ -77,9 +77,11 @@ press_ok() {
 }
 
 # First copy. It is frozen at short intervals and looked at while frozen, so
-# the loading screens are seen however fast the files load.
+# the loading screens are seen however fast the files load; at the lowest
+# priority, so that on a busy machine this loop still gets its turns while
+# the few frames of loading go by.
 cd "$player"
-"$game" >"$E2E_SCRATCH/first.log" 2>&1 &
+nice -n 19 "$game" >"$E2E_SCRATCH/first.log" 2>&1 &
 first=$!
 watch_game "$first" "$E2E_SCRATCH/first.log"
 step "the loading screens"
@@ -87,7 +89,7 @@ on_exit "kill -CONT $first 2>/dev/null; kill $first 2>/dev/null"
 loading_seen=0
 start=$SECONDS
 while ((loading_seen == 0 && SECONDS - start < 120)); do
-  sleep 0.02
+  sleep 0.005
   kill -STOP "$first" 2>/dev/null || fail "the game ended at start-up: $(cat "$E2E_SCRATCH/first.log")"
   case $(screen_of) in
     loading)
