@@ -15,6 +15,7 @@ const zlib = require('zlib');
 const puppeteer = require('puppeteer-core');
 const png = require('../../tests/web/png');
 const { serve } = require('../../tests/web/server');
+const { clickStart } = require('./start_game');
 
 const args = { site: null, window: '10' };
 for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -153,14 +154,7 @@ async function peakMemory(browserSession) {
   // The title menu, then a game.
   await new Promise((resolve) => setTimeout(resolve, 3000));
   const title = await share(browserSession, pageSession);
-  const rect = await page.evaluate(() => {
-    const r = document.getElementById('screen').getBoundingClientRect();
-    return { left: r.left, top: r.top, scale: r.width / 1200 };
-  });
-  await page.mouse.move(rect.left + 440 * rect.scale, rect.top + 650 * rect.scale);
-  await page.mouse.down();
-  await new Promise((resolve) => setTimeout(resolve, 100));
-  await page.mouse.up();
+  await clickStart(page);
   await new Promise((resolve) => setTimeout(resolve, 2000));
   const game = await share(browserSession, pageSession);
   const memory = await peakMemory(browserSession);

@@ -18,6 +18,7 @@ const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 const { serve } = require('../../tests/web/server');
+const { clickStart } = require('./start_game');
 
 const args = { site: null, window: '10', profile: '0' };
 for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -177,14 +178,7 @@ async function onPage(browser, browserSession, url, setup) {
     await new Promise((resolve) => setTimeout(resolve, 3000));
     const title = await measure(browserSession, session, page, topFunctions > 0);
     line('web.title_breakdown', title);
-    const rect = await page.evaluate(() => {
-      const r = document.getElementById('screen').getBoundingClientRect();
-      return { left: r.left, top: r.top, scale: r.width / 1200 };
-    });
-    await page.mouse.move(rect.left + 440 * rect.scale, rect.top + 650 * rect.scale);
-    await page.mouse.down();
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    await page.mouse.up();
+    await clickStart(page);
     await settle();
     const game = await measure(browserSession, session, page, topFunctions > 0);
     line('web.game_breakdown', game);
