@@ -113,7 +113,13 @@ cd "$PLAYER"
 "$GAME" >"$E2E_SCRATCH/game.log" 2>&1 &
 gamePid=$!
 on_exit "kill $gamePid 2>/dev/null"
-window=$(wait_for_window Varnock 30) || fail "no window with a foreign lock folder: $(cat "$E2E_SCRATCH/game.log")"
+window=$(wait_for_window Varnock 30) || {
+  if kill -0 "$gamePid" 2>/dev/null; then state="still running"; else
+    wait "$gamePid" && status=0 || status=$?
+    state="ended with $status"
+  fi
+  fail "no window with a foreign lock folder (the game $state): $(cat "$E2E_SCRATCH/game.log")"
+}
 [ -e "$XDG_CACHE_HOME/varnock-kit/Varnock.instance.lock" ] ||
   fail "the lock is not in the cache folder: $(ls -R "$E2E_SCRATCH" | head -20)"
 wait_for_size 1200x800 "start"

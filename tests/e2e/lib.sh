@@ -87,7 +87,8 @@ wait_for_window() {
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
   done
-  echo "no window named '$name' after ${seconds}s" >&2
+  # What was there instead, for the failure's message.
+  echo "no window named '$name' after ${seconds}s; windows: $(xdotool search --name . getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|')" >&2
   return 1
 }
 
