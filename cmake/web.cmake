@@ -24,6 +24,13 @@ add_library(varnock_web_deps INTERFACE)
 target_include_directories(varnock_web_deps SYSTEM INTERFACE ${VARNOCK_WEB_INCLUDE_DIRS})
 target_link_libraries(varnock_web_deps INTERFACE ${VARNOCK_WEB_LIBRARIES})
 
+# The decoders' and the drawing's SSE2 paths (behind __SSE2__) compile to
+# WebAssembly's 128-bit vector instructions, which emscripten maps them to:
+# the start's picture decoding takes about half the time. The page checks
+# that the browser has them before it loads the game.
+add_compile_options(-msimd128 -msse2)
+add_link_options(-msimd128)
+
 # Links the game for the page and assembles build-web/site/.
 function(varnock_web_site target)
   set(site ${CMAKE_BINARY_DIR}/site)

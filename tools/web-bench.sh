@@ -7,8 +7,25 @@
 # page's floors beside the game page's main thread (bench/web/cpu.js).
 # Benchmarks, not tests. Usage: tools/web-bench.sh [SITE] [BUILD] [SECONDS]
 # SITE defaults to build-web/site, BUILD (the desktop build) to build.
+#
+#   tools/web-bench.sh --start [ROUNDS] [SITE]
+# measures only the page's start (first title frame: empty cache, the
+# worker's copy, its next visit) in ROUNDS fresh browsers (default 3), with
+# each start's breakdown and the medians; TRACE=1 adds where the page
+# thread's time went (compiling and running the code) from a trace.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${1:-}" = --start ]; then
+  rounds=${2:-3}
+  site=$(cd "${3:-$top/build-web/site}" && pwd)
+  [ -f "$site/varnock.wasm" ] || { echo "no site in $site: bash tools/web.sh --build" >&2; exit 1; }
+  (cd "$top/tests/web" && [ -d node_modules/puppeteer-core ] || PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --ignore-scripts)
+  echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  NODE_PATH="$top/tests/web/node_modules" node "$top/bench/web/bench.js" --site "$site" --only start \
+    --rounds "$rounds" --trace "${TRACE:-0}"
+  echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  exit 0
+fi
 site=$(cd "${1:-$top/build-web/site}" && pwd)
 build=$(cd "${2:-$top/build}" && pwd)
 window=${3:-10}

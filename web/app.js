@@ -68,7 +68,21 @@
   })();
   fit();
 
-  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+  // The game's code uses WebAssembly's vector (SIMD) instructions, which
+  // every browser of the last years has; an older one is told so rather than
+  // failing to compile it. The probe is the smallest module using one:
+  // (func (result v128) (i8x16.splat (i32.const 0))).
+  const kSimdProbe = new Uint8Array([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, 0x01, 0x05, 0x01, 0x60,
+    0x00, 0x01, 0x7b, 0x03, 0x02, 0x01, 0x00, 0x0a, 0x08, 0x01, 0x06, 0x00, 0x41, 0x00, 0xfd, 0x0f, 0x0b]);
+  const usable = () => {
+    try {
+      return typeof WebAssembly === 'object' && typeof WebAssembly.instantiate === 'function' &&
+        WebAssembly.validate(kSimdProbe);
+    } catch (error) {
+      return false;
+    }
+  };
+  if (!usable()) {
     showProblem(kNoWasm, false);
     return;
   }

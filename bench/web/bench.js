@@ -5,7 +5,13 @@
 // visit transfers gzipped, and the page's peak memory. Benchmarks, not tests:
 // nothing here passes or fails.
 //
-//   node bench.js --site DIR [--window SECONDS]
+//   node bench.js --site DIR [--window SECONDS] [--only start] [--rounds N] [--trace 1]
+//
+// --only start: the three starts alone (empty cache, the worker's copy, its
+// next visit), without the shares of a core and memory. --rounds N: so many
+// browsers in turn, each with a new profile; each round's breakdown, then the
+// medians. --trace 1: each start is traced, and the page thread's time in
+// compiling and running the module's code up to the title frame is printed.
 'use strict';
 
 const fs = require('fs');
@@ -17,10 +23,10 @@ const png = require('../../tests/web/png');
 const { serve } = require('../../tests/web/server');
 const { clickStart } = require('./start_game');
 
-const args = { site: null, window: '10' };
+const args = { site: null, window: '10', only: '', rounds: '1', trace: '0' };
 for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 if (!args.site) {
-  console.error('usage: node bench.js --site DIR [--window SECONDS]');
+  console.error('usage: node bench.js --site DIR [--window SECONDS] [--only start] [--rounds N] [--trace 1]');
   process.exit(2);
 }
 const site = path.resolve(args.site);
@@ -36,12 +42,93 @@ async function launch() {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+      '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+      // For diagnosis only (e.g. V8's flags): what a player's browser does is measured without.
+      ...(process.env.VARNOCK_BENCH_BROWSER_ARGS || '').split(' ').filter(Boolean)],
     userDataDir: fs.mkdtempSync(path.join(scratch, 'profile-')),
   });
 }
 
+// The trace's categories for where the page thread's time goes while the
+// module starts: compiling the code (at once and lazily, at a function's
+// first call), and the tasks that run it.
+const kTraceCategories = ['devtools.timeline', 'v8', 'v8.wasm', 'disabled-by-default-v8.compile',
+  'disabled-by-default-devtools.timeline', 'blink.user_timing'];
+
+// The renderers' main threads' time by trace event name (complete events, a
+// name's own nested calls counted once), largest first.
+function traceSummary(buffer) {
+  const events = JSON.parse(Buffer.from(buffer).toString()).traceEvents || [];
+  // The page's own renderer: the one that put the module's marks.
+  const pages = new Set(events.filter((e) => String(e.name).startsWith('varnock:')).map((e) => e.pid));
+  const mains = new Set();
+  for (const e of events) {
+    if (e.ph === 'M' && e.name === 'thread_name' && e.args && e.args.name === 'CrRendererMain' && pages.has(e.pid)) {
+      mains.add(`${e.pid}:${e.tid}`);
+    }
+  }
+  const title = events.find((e) => e.name === 'bench:title-frame' && pages.has(e.pid));
+  const endTs = title ? title.ts : Infinity;
+  const totals = new Map();
+  const open = new Map();   // thread:name -> [depth, start]
+  const add = (name, us) => totals.set(name, (totals.get(name) || 0) + us);
+  const sorted = events.filter((e) => mains.has(`${e.pid}:${e.tid}`) && (e.ph === 'X' || e.ph === 'B' || e.ph === 'E') && e.ts < endTs)
+    .sort((a, b) => a.ts - b.ts);
+  const spans = [];
+  for (const e of sorted) {
+    const key = `${e.pid}:${e.tid}:${e.name}`;
+    if (e.ph === 'X') {
+      spans.push({ key, name: e.name, from: e.ts, to: e.ts + (e.dur || 0) });
+    } else if (e.ph === 'B') {
+      const o = open.get(key) || [];
+      o.push(e.ts);
+      open.set(key, o);
+    } else {
+      const o = open.get(key);
+      if (o && o.length) spans.push({ key, name: e.name, from: o.pop(), to: e.ts });
+    }
+  }
+  spans.sort((a, b) => a.from - b.from);
+  const reach = new Map();   // key -> end of the span last counted
+  for (const span of spans) {
+    const end = reach.get(span.key) || -Infinity;
+    if (span.to <= end) continue;
+    add(span.name, (span.to - Math.max(span.from, end)) / 1000);
+    reach.set(span.key, span.to);
+  }
+  const counts = new Map();
+  for (const span of spans) counts.set(span.name, (counts.get(span.name) || 0) + 1);
+  const entries = Array.from(totals, ([name, ms]) => ({ name, ms, count: counts.get(name) }))
+    .sort((a, b) => b.ms - a.ms);
+  // Whether the browser's compiled-code cache of the module was read or written.
+  const cache = new Map();
+  for (const e of events) {
+    if (pages.has(e.pid) && /v8\.wasm/.test(e.cat || '') && /cache/i.test(e.name) && e.ts < endTs) {
+      cache.set(e.name, (cache.get(e.name) || 0) + 1);
+    }
+  }
+  entries.cache = Array.from(cache, ([name, count]) => `${name} (${count})`).join(', ') || 'none';
+  return entries;
+}
+
 async function firstTitleFrame(page, url) {
+  if (args.trace === '1') await page.tracing.start({ categories: kTraceCategories });
+  let result;
+  try {
+    result = await untracedFirstTitleFrame(page, url);
+  } finally {
+    if (args.trace === '1') {
+      const buffer = await page.tracing.stop();
+      if (process.env.VARNOCK_TRACE_DIR) {
+        fs.writeFileSync(path.join(process.env.VARNOCK_TRACE_DIR, `trace-${Date.now()}.json`), Buffer.from(buffer));
+      }
+      if (result) result.trace = traceSummary(buffer);
+    }
+  }
+  return result;
+}
+
+async function untracedFirstTitleFrame(page, url) {
   await page.evaluateOnNewDocument((r, g, b) => {
     window.__titleAt = null;
     const watch = () => {
@@ -50,6 +137,7 @@ async function firstTitleFrame(page, url) {
         const p = canvas.getContext('2d').getImageData(0, 0, 1, 1).data;
         if (p[0] === r && p[1] === g && p[2] === b) {
           window.__titleAt = performance.now();
+          performance.mark('bench:title-frame');
           return;
         }
       }
@@ -91,6 +179,18 @@ function breakdown(label, result) {
   for (const step of result.steps) {
     console.log(`  ${step.time.toFixed(0).padStart(6)}  ${step.name}${step.extra ? '  (' + step.extra + ')' : ''}`);
   }
+  if (!result.trace) return;
+  console.log(`${label}: the page thread's busiest trace events up to the title frame (ms, count)`);
+  for (const entry of result.trace.filter((e) => /wasm|compile|script|function|task|gc/i.test(e.name)).slice(0, 14)) {
+    console.log(`  ${entry.ms.toFixed(1).padStart(8)}  ${entry.name} (${entry.count})`);
+  }
+  console.log(`  compiled-code cache events: ${result.trace.cache}`);
+}
+
+function median(values) {
+  const sorted = values.slice().sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
 // CPU time of the renderer (all its threads) and of the page's main thread.
@@ -136,48 +236,59 @@ async function peakMemory(browserSession) {
   const entries = Array.isArray(list) ? list : list.files;
   const files = Array.isArray(entries) ? entries.map((e) => (typeof e === 'string' ? e : e.path || e.name)) : Object.keys(entries);
   server.warm(files.concat(['files.json']));
-  const browser = await launch();
-  const browserSession = await browser.target().createCDPSession();
-  const context = await browser.createBrowserContext();
-  let page = await context.newPage();
-  await page.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
-  const pageSession = await page.createCDPSession();
-  await pageSession.send('Performance.enable');
+  const startOnly = args.only === 'start';
+  const rounds = [];
+  let shares = null;
+  for (let round = 0; round < Math.max(1, Number(args.rounds) || 1); ++round) {
+    const browser = await launch();
+    const browserSession = await browser.target().createCDPSession();
+    const context = await browser.createBrowserContext();
+    let page = await context.newPage();
+    await page.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
+    const pageSession = await page.createCDPSession();
+    await pageSession.send('Performance.enable');
 
-  // First visit: nothing cached.
-  const empty = await firstTitleFrame(page, server.url);
-  const code = { bytes: 0 };
-  const assets = { bytes: 0 };
-  // What crossed the network up to the first title frame.
-  const firstVisit = server.stats.bytes;
+    // First visit: nothing cached.
+    const bytesBefore = server.stats.bytes;
+    const empty = await firstTitleFrame(page, server.url);
+    // What crossed the network up to the first title frame.
+    const firstVisit = server.stats.bytes - bytesBefore;
 
-  // The title menu, then a game.
-  await new Promise((resolve) => setTimeout(resolve, 3000));
-  const title = await share(browserSession, pageSession);
-  await clickStart(page);
-  await new Promise((resolve) => setTimeout(resolve, 2000));
-  const game = await share(browserSession, pageSession);
-  const memory = await peakMemory(browserSession);
-  const heap = (await pageSession.send('Performance.getMetrics')).metrics.find((m) => m.name === 'JSHeapTotalSize').value;
-  const wasm = await page.evaluate(() => (window.Module && window.Module.HEAP8 ? window.Module.HEAP8.length : 0));
+    if (!startOnly && !shares) {
+      // The title menu, then a game.
+      await new Promise((resolve) => setTimeout(resolve, 3000));
+      const title = await share(browserSession, pageSession);
+      await clickStart(page);
+      await new Promise((resolve) => setTimeout(resolve, 2000));
+      const game = await share(browserSession, pageSession);
+      const memory = await peakMemory(browserSession);
+      const heap = (await pageSession.send('Performance.getMetrics')).metrics.find((m) => m.name === 'JSHeapTotalSize').value;
+      const wasm = await page.evaluate(() => (window.Module && window.Module.HEAP8 ? window.Module.HEAP8.length : 0));
+      shares = { title, game, memory, heap, wasm };
+    }
 
-  // The service worker's copy, then a visit from it.
-  await page.evaluate(() => navigator.serviceWorker.ready);
-  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000 }).catch(() => {});
-  await page.close();
-  page = await context.newPage();
-  await page.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
-  const before = server.stats.bytes;
-  const cached = await firstTitleFrame(page, server.url);
-  const fromWorker = server.stats.bytes - before;
-  // Once more: the browser keeps the compiled code of a module it has
-  // compiled from the worker's copy, for the visits after that one.
-  await page.close();
-  page = await context.newPage();
-  await page.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
-  const again = await firstTitleFrame(page, server.url);
+    // The service worker's copy, then a visit from it.
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000 }).catch(() => {});
+    await page.close();
+    page = await context.newPage();
+    await page.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
+    const before = server.stats.bytes;
+    const cached = await firstTitleFrame(page, server.url);
+    const fromWorker = server.stats.bytes - before;
+    // Once more: the browser keeps the compiled code of a module it has
+    // compiled from the worker's copy, for the visits after that one.
+    await page.close();
+    page = await context.newPage();
+    await page.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
+    const again = await firstTitleFrame(page, server.url);
+    await browser.close();
+    rounds.push({ empty, cached, again, firstVisit, fromWorker });
+  }
 
   // Sizes gzipped, by kind, as a first visit transfers them.
+  const code = { bytes: 0 };
+  const assets = { bytes: 0 };
   for (const file of files) {
     const body = fs.readFileSync(path.join(site, file));
     const packed = /\.(png|ogg|mp3)$/.test(file) ? body.length : zlib.gzipSync(body, { level: 9 }).length;
@@ -186,17 +297,31 @@ async function peakMemory(browserSession) {
 
   const kib = (bytes) => `${(bytes / 1024).toFixed(0)} KiB`;
   const pct = (value) => `${value.toFixed(1)} %`;
-  console.log(`web.title_main_thread        ${pct(title.main)} of one core (renderer all threads ${pct(title.renderer)}, gpu process ${pct(title.gpu)})`);
-  console.log(`web.game_main_thread         ${pct(game.main)} of one core (renderer all threads ${pct(game.renderer)}, gpu process ${pct(game.gpu)})`);
-  console.log(`web.first_title_empty_cache  ${empty.title.toFixed(0)} ms after navigation`);
-  console.log(`web.first_title_from_worker  ${cached.title.toFixed(0)} ms after navigation (${kib(fromWorker)} from the network); next visit ${again.title.toFixed(0)} ms`);
-  console.log(`web.first_visit_transferred  ${kib(firstVisit)} gzipped on the wire`);
+  const ms = (pick) => {
+    const values = rounds.map(pick);
+    const each = values.length > 1 ? ` (rounds: ${values.map((v) => v.toFixed(0)).join(', ')})` : '';
+    return `${median(values).toFixed(0)} ms${each}`;
+  };
+  if (shares) {
+    const { title, game, memory, heap, wasm } = shares;
+    console.log(`web.title_main_thread        ${pct(title.main)} of one core (renderer all threads ${pct(title.renderer)}, gpu process ${pct(title.gpu)})`);
+    console.log(`web.game_main_thread         ${pct(game.main)} of one core (renderer all threads ${pct(game.renderer)}, gpu process ${pct(game.gpu)})`);
+  }
+  console.log(`web.first_title_empty_cache  ${ms((r) => r.empty.title)} after navigation`);
+  console.log(`web.first_title_from_worker  ${ms((r) => r.cached.title)} after navigation (${kib(rounds[0].fromWorker)} from the network)`);
+  console.log(`web.first_title_next_visit   ${ms((r) => r.again.title)} after navigation`);
+  console.log(`web.first_visit_transferred  ${kib(rounds[0].firstVisit)} gzipped on the wire`);
   console.log(`web.site_gzipped             code ${kib(code.bytes)}, assets ${kib(assets.bytes)}`);
-  console.log(`web.peak_renderer_memory     ${(memory / 1048576).toFixed(1)} MiB resident (VmHWM; wasm memory ${(wasm / 1048576).toFixed(1)} MiB, JS heap ${(heap / 1048576).toFixed(1)} MiB)`);
-  breakdown('web.start_empty_cache', empty);
-  breakdown('web.start_from_worker', cached);
-  breakdown('web.start_from_worker_again', again);
-  await browser.close();
+  if (shares) {
+    const { memory, heap, wasm } = shares;
+    console.log(`web.peak_renderer_memory     ${(memory / 1048576).toFixed(1)} MiB resident (VmHWM; wasm memory ${(wasm / 1048576).toFixed(1)} MiB, JS heap ${(heap / 1048576).toFixed(1)} MiB)`);
+  }
+  rounds.forEach((r, i) => {
+    const label = rounds.length > 1 ? `.round${i + 1}` : '';
+    breakdown(`web.start_empty_cache${label}`, r.empty);
+    breakdown(`web.start_from_worker${label}`, r.cached);
+    breakdown(`web.start_from_worker_again${label}`, r.again);
+  });
   await server.close();
   fs.rmSync(scratch, { recursive: true, force: true });
 })().catch((error) => {

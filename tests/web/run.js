@@ -127,6 +127,12 @@ function instrument(hooks) {
     window.Module.preRun.push(() => { window.Module.ENV.VARNOCK_RECORD = hooks.record; });
   }
   if (hooks.noWasm) delete window.WebAssembly;
+  if (hooks.noSimd) {
+    // A browser that knows WebAssembly but not its vector instructions (the
+    // 0xfd prefix) rejects every module using them.
+    const validate = WebAssembly.validate;
+    WebAssembly.validate = (bytes) => !new Uint8Array(bytes.buffer || bytes).includes(0xfd) && validate(bytes);
+  }
 }
 
 // A page of its own browser context (its own storage, caches and worker),
@@ -436,13 +442,16 @@ const checks = [];
 const check = (name, fn) => checks.push({ name, fn });
 
 check('page', async (session, site) => {
-  // No WebAssembly: a clear message instead of the game.
-  const page = await session.open(site.url, { hooks: { noWasm: true } });
-  await session.waitFor('message without WebAssembly', () => !document.getElementById('problem').hidden, 20);
-  const text = await page.$eval('#problem-text', (e) => e.textContent);
-  assert.match(text, /WebAssembly に対応していない/);
-  assert.equal(await page.evaluate(() => document.querySelector('script[src="varnock.js"]')), null);
-  await page.close();
+  // No WebAssembly, or one without the vector instructions the game's code
+  // uses: a clear message instead of the game.
+  for (const hooks of [{ noWasm: true }, { noSimd: true }]) {
+    const page = await session.open(site.url, { hooks });
+    await session.waitFor('message without WebAssembly', () => !document.getElementById('problem').hidden, 20);
+    const text = await page.$eval('#problem-text', (e) => e.textContent);
+    assert.match(text, /WebAssembly に対応していない/);
+    assert.equal(await page.evaluate(() => document.querySelector('script[src="varnock.js"]')), null);
+    await page.close();
+  }
 
   // At 1:1 where it fits, whole pixels; filtered and smaller in a small window.
   const sizes = [

@@ -54,8 +54,10 @@
         return response.arrayBuffer();
       }).then(function(bytes) { return WebAssembly.compile(bytes); });
     }
-    var compiled = typeof WebAssembly.compileStreaming == 'function' ?
-        WebAssembly.compileStreaming(get()).catch(whole) : whole();
+    // The page may have started the compiling already (index.html).
+    var early = typeof window == 'object' && window['varnockCode'];
+    var compiled = early ? early.catch(whole) :
+        typeof WebAssembly.compileStreaming == 'function' ? WebAssembly.compileStreaming(get()).catch(whole) : whole();
     compiled.then(function(module) {
       mark('wasm-compiled');
       return WebAssembly.instantiate(module, imports).then(function(instance) {

@@ -39,6 +39,10 @@ constexpr double kFrameInterval = 1000.0 / 60.0;
 // and at least one load runs each frame, however long it takes.
 constexpr double kFrameMarginMs = 3.0;
 constexpr double kLoadBudgetMs = 10.0;
+// A frame the same as the last one (a loading screen whose bar has not
+// moved) shows nothing new at the next animation frame: the loads behind it
+// may run this long after its present instead.
+constexpr double kStillFrameLoadMs = 50.0;
 
 enum EventType { kKeyDown = 1, kKeyUp, kPointerMove, kButtonDown, kButtonUp, kFocusLost };
 
@@ -319,35 +323,47 @@ void CloseStretch() {
   stretch = LoadStretch{};
 }
 
+struct LoadRun {
+  double now = 0;        // the clock after the last load
+  bool ran = false;      // at least one load ran
+  bool drained = false;  // the queue was found empty
+};
+
 // Runs queued loads while the clock is before `until` (and one more when
-// `atLeastOne`); the time after the last one.
-double RunLoadsUntil(double until, bool atLeastOne) {
-  double now = emscripten_get_now();
-  while (atLeastOne || now < until) {
+// `atLeastOne`), counting the call as one of the stretch's frames or sleeps
+// (`use`) when it ran any.
+LoadRun RunLoadsUntil(double until, bool atLeastOne, int LoadStretch::*use) {
+  LoadRun run;
+  run.now = emscripten_get_now();
+  while (atLeastOne || run.now < until) {
     atLeastOne = false;
-    double began = now;
+    double began = run.now;
     if (!RunOneLoadJob()) {
-      CloseStretch();
+      run.drained = true;
       break;
     }
-    now = emscripten_get_now();
+    run.now = emscripten_get_now();
     if (!stretch.open) {
       stretch.open = true;
       stretch.start = began;
     }
-    stretch.end = now;
+    if (!run.ran) ++(stretch.*use);
+    run.ran = true;
+    stretch.end = run.now;
     ++stretch.loads;
-    stretch.busyMs += now - began;
-    stretch.longestMs = std::max(stretch.longestMs, now - began);
+    stretch.busyMs += run.now - began;
+    stretch.longestMs = std::max(stretch.longestMs, run.now - began);
   }
-  return now;
+  if (run.ran && use == &LoadStretch::sleeps) stretch.overrunMs = std::max(stretch.overrunMs, run.now - until);
+  if (run.drained) CloseStretch();
+  return run;
 }
 
-void RunLoadsForAFrame() {
+void RunLoadsForAFrame(bool stillFrame) {
   double now = emscripten_get_now();
-  int before = stretch.loads;
-  RunLoadsUntil(std::max(now + kLoadBudgetMs, backend.nextPresent - kFrameMarginMs), true);
-  if (stretch.loads != before) ++stretch.frames;
+  double until = std::max(now + kLoadBudgetMs, backend.nextPresent - kFrameMarginMs);
+  if (stillFrame) until = std::max(until, now + kStillFrameLoadMs);
+  RunLoadsUntil(until, true, &LoadStretch::frames);
 }
 
 void HandleKey(int code, bool down) {
@@ -427,7 +443,7 @@ int Present(const uint32_t* pixels, const FrameDamage& damage) {
     backend.loadedSignalled = true;
     JsLoaded();
   }
-  RunLoadsForAFrame();
+  RunLoadsForAFrame(!damage.full && damage.rects.empty());
   AudioFrame();
   WatchPlayerFiles();
   double now = emscripten_get_now();
@@ -460,14 +476,13 @@ void ShowMessageBox(const char* caption, const char* text) { JsMessageBox(captio
 
 void Sleep(uint32_t milliseconds) {
   double due = emscripten_get_now() + milliseconds;
-  int before = stretch.loads;
-  double now = RunLoadsUntil(due, false);
-  if (stretch.loads != before) {
-    ++stretch.sleeps;
-    stretch.overrunMs = std::max(stretch.overrunMs, now - due);
-  }
+  LoadRun run = RunLoadsUntil(due, false, &LoadStretch::sleeps);
+  // A sleep that ran the last queued load ends with it: on the web the loads
+  // are what a sleep during loading waits for (the loading bar's, between its
+  // frames), and the rest of it would only hold back the next frame.
+  if (run.ran && run.drained) return;
   // Yields even when the loads took all of it, so the page stays responsive.
-  double left = due - now;
+  double left = due - run.now;
   emscripten_sleep(left > 0 ? static_cast<uint32_t>(std::ceil(left)) : 0);
 }
 
