@@ -78,7 +78,7 @@ function traceSummary(buffer) {
   for (const e of sorted) {
     const key = `${e.pid}:${e.tid}:${e.name}`;
     if (e.ph === 'X') {
-      spans.push({ key, name: e.name, from: e.ts, to: e.ts + (e.dur || 0) });
+      spans.push({ key, name: e.name, from: e.ts, to: e.ts + (e.dur || 0), cpu: e.tdur });
     } else if (e.ph === 'B') {
       const o = open.get(key) || [];
       o.push(e.ts);
@@ -89,16 +89,20 @@ function traceSummary(buffer) {
     }
   }
   spans.sort((a, b) => a.from - b.from);
+  // The thread's own CPU time too (a trace's thread clock), which other
+  // processes on a busy machine do not stretch as they stretch the wall clock.
+  const cpuTotals = new Map();
   const reach = new Map();   // key -> end of the span last counted
   for (const span of spans) {
     const end = reach.get(span.key) || -Infinity;
     if (span.to <= end) continue;
     add(span.name, (span.to - Math.max(span.from, end)) / 1000);
+    if (span.cpu !== undefined && span.from >= end) cpuTotals.set(span.name, (cpuTotals.get(span.name) || 0) + span.cpu / 1000);
     reach.set(span.key, span.to);
   }
   const counts = new Map();
   for (const span of spans) counts.set(span.name, (counts.get(span.name) || 0) + 1);
-  const entries = Array.from(totals, ([name, ms]) => ({ name, ms, count: counts.get(name) }))
+  const entries = Array.from(totals, ([name, ms]) => ({ name, ms, cpu: cpuTotals.get(name), count: counts.get(name) }))
     .sort((a, b) => b.ms - a.ms);
   // Whether the browser's compiled-code cache of the module was read or written.
   const cache = new Map();
@@ -180,9 +184,10 @@ function breakdown(label, result) {
     console.log(`  ${step.time.toFixed(0).padStart(6)}  ${step.name}${step.extra ? '  (' + step.extra + ')' : ''}`);
   }
   if (!result.trace) return;
-  console.log(`${label}: the page thread's busiest trace events up to the title frame (ms, count)`);
+  console.log(`${label}: the page thread's busiest trace events up to the title frame (ms, its CPU ms, count)`);
   for (const entry of result.trace.filter((e) => /wasm|compile|script|function|task|gc/i.test(e.name)).slice(0, 14)) {
-    console.log(`  ${entry.ms.toFixed(1).padStart(8)}  ${entry.name} (${entry.count})`);
+    const cpu = entry.cpu === undefined ? '' : entry.cpu.toFixed(1);
+    console.log(`  ${entry.ms.toFixed(1).padStart(8)} ${cpu.padStart(8)}  ${entry.name} (${entry.count})`);
   }
   console.log(`  compiled-code cache events: ${result.trace.cache}`);
 }
