@@ -93,11 +93,25 @@
     FS.mkdir(saved);
     FS.mount(IDBFS, {}, saved);
     addRunDependency('varnock-saved');
-    FS.syncfs(true, function(error) {
-      if (error) console.error('Varnock: reading the stored player folder failed', error);
-      mark('stored-files-read');
-      removeRunDependency('varnock-saved');
-    });
+    function read() {
+      FS.syncfs(true, function(error) {
+        if (error) console.error('Varnock: reading the stored player folder failed', error);
+        mark('stored-files-read');
+        removeRunDependency('varnock-saved');
+      });
+    }
+    // The page may have opened the database already (index.html); it is used
+    // only if it is the one the file system would have opened.
+    var opened = typeof window == 'object' && window['varnockSaved'];
+    if (opened && typeof opened.then == 'function') {
+      opened.then(function(db) {
+        if (db && db.version == IDBFS.DB_VERSION && db.objectStoreNames.contains(IDBFS.DB_STORE_NAME)) {
+          IDBFS.dbs[saved] = db;
+        }
+      }).catch(function() {}).then(read);
+    } else {
+      read();
+    }
     // After every run dependency (the packaged assets too): the stored files
     // over the delivered ones, and the delivered score.dat stored at the
     // first start.
