@@ -9,28 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "kit/big_buffer.h"
 #include "kit/kit_internal.h"
 
 namespace kit {
 
-// Storage that sizing leaves uncleared: decoders write every pixel anyway,
-// and clearing megabytes first costs start-up time and page faults.
-template <typename T>
-struct UnclearedAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UnclearedAllocator<U>;
-  };
-  template <typename U>
-  void construct(U* place) noexcept {
-    ::new (static_cast<void*>(place)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* place, Args&&... args) {
-    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
-  }
-};
-using PixelStore = std::vector<uint32_t, UnclearedAllocator<uint32_t>>;
+// Pixels left uncleared when sized, large ones in storage of their own.
+using PixelStore = std::vector<uint32_t, BigBufferAllocator<uint32_t>>;
 
 // A stretch of one row of an image that draws alike with transparency:
 // copied or blended (clear stretches are left out). Blended stretches may

@@ -20,7 +20,7 @@ constexpr Box kScreen{0, 0, kScreenWidth, kScreenHeight};
 // clear, else the last presented picture) with the first `drawn` calls drawn
 // on it, once upToDate; until then it is the last presented picture.
 struct Frames {
-  std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(kScreenWidth) * kScreenHeight, kBlack);
+  PixelStore pixels = PixelStore(size_t(kScreenWidth) * kScreenHeight, kBlack);
   bool retained = true;
   std::vector<DrawCall> calls;   // this frame's, since its clear or the last present
   std::vector<DrawCall> shown;   // the last presented frame's, from its clear

@@ -23,7 +23,7 @@ struct HeadlessState {
   std::string refusedPathPart;
   uint64_t presents = 0;
   KitHeadlessPresentHook hook;
-  std::vector<uint32_t> frame;
+  PixelStore frame;
   std::mutex recordMutex;   // the sound side may record from another thread
   std::vector<KitHeadlessMessageBox> messageBoxes;
   std::vector<KitHeadlessSoundEvent> soundEvents;
