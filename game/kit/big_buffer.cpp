@@ -40,7 +40,9 @@ void* AllocateBigBuffer(size_t bytes) {
     const uintptr_t aligned = (start + kHugePageBytes - 1) & ~uintptr_t(kHugePageBytes - 1);
     if (aligned > start) munmap(mapped, aligned - start);
     const uintptr_t end = start + reserved;
-    if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+    if (end > aligned + length) {
+      munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+    }
     start = aligned;
     madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
   }

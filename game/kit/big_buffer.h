@@ -34,7 +34,9 @@ struct BigBufferAllocator {
 
   T* allocate(size_t count) {
     if (count > size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
-    if (count * sizeof(T) >= kBigBufferBytes) return static_cast<T*>(AllocateBigBuffer(count * sizeof(T)));
+    if (count * sizeof(T) >= kBigBufferBytes) {
+      return static_cast<T*>(AllocateBigBuffer(count * sizeof(T)));
+    }
     return std::allocator<T>().allocate(count);
   }
   void deallocate(T* block, size_t count) noexcept {

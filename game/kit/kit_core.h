@@ -2,6 +2,7 @@
 // a kit session, the image registry, input, PNG decoding and the two back ends.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,13 @@ struct PixelRun {
   RunKind kind = RunKind::Blend;
 };
 
+// The colour key: pixels of exactly this RGB become transparent (alpha 0, the
+// RGB kept, so an opaque draw still shows them).
+struct ColourKey {
+  bool on = false;
+  uint32_t rgb = 0;
+};
+
 // Decoded pixels, 0xAARRGGBB row by row; shared by a sheet, its frames and
 // the sub-images cut from them, and by every request of the same file. The
 // runs of each row and whether every pixel is opaque are found once, after
@@ -40,7 +48,9 @@ struct Pixels {
   std::vector<PixelRun> runs;        // row by row, left to right
   std::vector<uint32_t> rowRuns;     // index of each row's first run; height + 1 entries
 };
-void PrepareForDrawing(Pixels& pixels);
+// Applies the colour key, if any, to each row just before looking at it:
+// one pass over the pixels rather than two.
+void PrepareForDrawing(Pixels& pixels, ColourKey key = {});
 
 // Limits that keep a hostile file from exhausting memory or time. The back
 // buffer is 1200 x 800 and no picture of a scene needs more than it; an image
@@ -62,13 +72,8 @@ bool DecodePng(const uint8_t* data, size_t size, Pixels& out);
 bool DecodePngDirect(const uint8_t* data, size_t size, Pixels& out);
 bool DecodePngWithLibpng(const uint8_t* data, size_t size, Pixels& out);
 
-// The colour key: pixels of exactly this RGB become transparent (alpha 0, the
-// RGB kept, so an opaque draw still shows them).
-struct ColourKey {
-  bool on = false;
-  uint32_t rgb = 0;
-};
 void ApplyColourKey(Pixels& pixels, ColourKey key);
+void ApplyColourKeyRow(uint32_t* pixels, size_t count, ColourKey key);
 
 // Set-up values and run state of the kit session (game thread only).
 struct Settings {
@@ -104,6 +109,9 @@ bool ImageRelease(int32_t handle);
 // Background loaders (loader.cpp).
 void WaitForLoadJobs();
 bool LoadJobsInFlight();
+// Waits until a background load ends, or for most at the longest; false at
+// once when none is queued or running.
+bool WaitForLoadProgress(std::chrono::milliseconds most);
 void StopLoaders();                 // drops queued loads, waits for running ones,
                                     // ends the worker threads, and starts
                                     // handles and the async flag afresh

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <atomic>
 #include <condition_variable>
@@ -33,6 +34,8 @@ struct LoaderPool {
   std::mutex mutex;
   std::condition_variable wake;   // workers: a job or stop
   std::condition_variable idle;   // waiters: no job queued or running
+  std::condition_variable progress;   // waiters: a job ended
+  uint64_t finished = 0;              // jobs ended so far
   struct Job {
     std::function<void()> run;
     uint64_t weight = 0;   // the file's size: what its decoding costs, roughly
@@ -93,6 +96,8 @@ void WorkerLoop() {
     job = nullptr;
     lock.lock();
     --pool.running;
+    ++pool.finished;
+    pool.progress.notify_all();
     if (pool.jobs.empty() && pool.running == 0) pool.idle.notify_all();
   }
 }
@@ -147,6 +152,8 @@ bool RunOneLoadJob() {
   job = nullptr;
   std::lock_guard lock(pool.mutex);
   --pool.running;
+  ++pool.finished;
+  pool.progress.notify_all();
   if (pool.jobs.empty() && pool.running == 0) pool.idle.notify_all();
   return true;
 }
@@ -159,6 +166,20 @@ void WaitForLoadJobs() {
   LoaderPool& pool = Pool();
   std::unique_lock lock(pool.mutex);
   pool.idle.wait(lock, [&] { return pool.jobs.empty() && pool.running == 0; });
+}
+
+bool WaitForLoadProgress(std::chrono::milliseconds most) {
+  LoaderPool& pool = Pool();
+  std::unique_lock lock(pool.mutex);
+  if (pool.jobs.empty() && pool.running == 0) return false;
+#ifdef __EMSCRIPTEN__
+  lock.unlock();
+  std::this_thread::sleep_for(most);
+#else
+  const uint64_t seen = pool.finished;
+  pool.progress.wait_for(lock, most, [&] { return pool.finished != seen; });
+#endif
+  return true;
 }
 
 bool LoadJobsInFlight() {

@@ -64,8 +64,7 @@ std::shared_ptr<const Pixels> DecodeFile(const std::string& path, ColourKey key,
   if (!ReadWholeFile(path.c_str(), bytes, kMaxImageFileBytes, identity)) return nullptr;
   auto pixels = std::make_shared<Pixels>();
   if (!DecodePng(bytes.data(), bytes.size(), *pixels)) return nullptr;
-  ApplyColourKey(*pixels, key);
-  PrepareForDrawing(*pixels);
+  PrepareForDrawing(*pixels, key);
   return pixels;
 }
 
@@ -216,7 +215,7 @@ constexpr int kShortestGap = 8;
 // exactly as before.
 constexpr int kBlendStep = 8;
 
-void PrepareForDrawing(Pixels& pixels) {
+void PrepareForDrawing(Pixels& pixels, ColourKey key) {
   pixels.runs.clear();
   pixels.rowRuns.assign(1, 0);
   pixels.opaque = true;
@@ -224,14 +223,33 @@ void PrepareForDrawing(Pixels& pixels) {
     uint32_t alpha = pixel >> 24;
     return alpha == 0 ? RunKind::Clear : alpha == 255 ? RunKind::Opaque : RunKind::Blend;
   };
+  // The end of the stretch of kind from x: long clear or opaque stretches
+  // (most of every picture) are passed four pixels at a time.
+  auto stretchEnd = [&](const uint32_t* source, int x, RunKind kind) {
+    int end = x + 1;
+    const int width = pixels.width;
+    if (kind == RunKind::Opaque) {
+      while (end + 4 <= width &&
+             (source[end] & source[end + 1] & source[end + 2] & source[end + 3]) >> 24 == 255) {
+        end += 4;
+      }
+    } else if (kind == RunKind::Clear) {
+      while (end + 4 <= width &&
+             (source[end] | source[end + 1] | source[end + 2] | source[end + 3]) >> 24 == 0) {
+        end += 4;
+      }
+    }
+    while (end < width && kindOf(source[end]) == kind) ++end;
+    return end;
+  };
   std::vector<PixelRun> row;
   for (int y = 0; y < pixels.height; ++y) {
-    const uint32_t* source = pixels.argb.data() + size_t(y) * pixels.width;
+    uint32_t* source = pixels.argb.data() + size_t(y) * pixels.width;
+    ApplyColourKeyRow(source, size_t(pixels.width), key);
     row.clear();
     for (int x = 0; x < pixels.width;) {
       RunKind kind = kindOf(source[x]);
-      int end = x + 1;
-      while (end < pixels.width && kindOf(source[end]) == kind) ++end;
+      int end = stretchEnd(source, x, kind);
       if (kind != RunKind::Opaque) pixels.opaque = false;
       row.push_back({uint16_t(x), uint16_t(end), kind});
       x = end;

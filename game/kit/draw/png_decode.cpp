@@ -106,11 +106,17 @@ bool DecodePng(const uint8_t* data, size_t size, Pixels& out) {
   return DecodePngDirect(data, size, out) || DecodePngWithLibpng(data, size, out);
 }
 
-void ApplyColourKey(Pixels& pixels, ColourKey key) {
+void ApplyColourKeyRow(uint32_t* pixels, size_t count, ColourKey key) {
   if (!key.on) return;
-  for (uint32_t& pixel : pixels.argb) {
-    if ((pixel & 0x00FFFFFFu) == key.rgb) pixel &= 0x00FFFFFFu;
+  // Every pixel stored, changed or not, so the loop vectorises.
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t pixel = pixels[i];
+    pixels[i] = (pixel & 0x00FFFFFFu) == key.rgb ? pixel & 0x00FFFFFFu : pixel;
   }
+}
+
+void ApplyColourKey(Pixels& pixels, ColourKey key) {
+  ApplyColourKeyRow(pixels.argb.data(), pixels.argb.size(), key);
 }
 
 }  // namespace kit

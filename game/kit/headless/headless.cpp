@@ -36,16 +36,15 @@ HeadlessState& State() {
 }
 
 // Virtual time passed: sounds consume it, and background loads get a moment
-// of real time so that a loop polling them makes progress.
+// of real time so that a loop polling them makes progress. The moment ends
+// as soon as a load does, so a poller sees it at once rather than after a
+// fixed sleep.
 void PassTime(uint32_t milliseconds) {
   HeadlessState& state = State();
   state.tick += milliseconds;
   SoundAdvance(milliseconds);
-  if (LoadJobsInFlight()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp<uint32_t>(milliseconds / 8, 1, 5)));
-  } else {
-    std::this_thread::yield();
-  }
+  const auto most = std::chrono::milliseconds(std::clamp<uint32_t>(milliseconds / 8, 1, 5));
+  if (!WaitForLoadProgress(most)) std::this_thread::yield();
 }
 
 void Record(KitHeadlessSoundEvent::Type type, int32_t handle, int value) {
