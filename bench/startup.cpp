@@ -13,7 +13,8 @@
 //
 // Beside it, from the same run: decoding every delivered picture with libpng
 // (the kit's reference path) and every effect with mpg123, once each, in one
-// thread: the floor start-up is held against.
+// thread: the floor start-up is held against. It runs in this process, round
+// after round; the same decode timed in a fresh process is shown beside it.
 #include <SDL.h>
 #include <mpg123.h>
 #include <sys/resource.h>
@@ -260,6 +261,11 @@ std::map<std::string, double> Run(const char* kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--child") == 0 && std::strcmp(argv[2], "reference") == 0) {
+    double ms = ReferenceDecodeMs(".");
+    std::printf("reference_decode %.3f\n", ms);
+    return ms < 0 ? 1 : 0;
+  }
   if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
     return Child(std::strcmp(argv[2], "virtual") != 0, std::strcmp(argv[2], "window") == 0,
                  std::atof(argv[3]));
@@ -292,6 +298,19 @@ int main(int argc, char** argv) {
   }
   double reference = bench::Median(references);
   bench::Report("startup.reference_decode", reference, "ms (libpng and mpg123, one thread)");
+  // The same decode in a fresh process, as start-up has it: no memory of
+  // earlier rounds to reuse. For comparison only; the goal is against the one above.
+  std::vector<double> fresh;
+  for (int round = 0; round < rounds; ++round) {
+    std::map<std::string, double> figures = Run("reference");
+    if (figures.count("reference_decode") == 0) {
+      std::fprintf(stderr, "bench_startup: the delivered assets did not decode\n");
+      return 1;
+    }
+    fresh.push_back(figures["reference_decode"]);
+  }
+  bench::Report("startup.reference_decode_fresh_process", bench::Median(fresh),
+                "ms (the same, in a fresh process each round)");
   for (const char* kind : kinds) {
     std::map<std::string, std::vector<double>> runs;
     for (int round = 0; round < rounds; ++round) {
