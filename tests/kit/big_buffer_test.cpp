@@ -35,7 +35,9 @@ TEST(BigBuffer, EveryByteHoldsWhatWasWrittenAndLargeOnesStartOnAHugePage) {
     kit::BigBufferAllocator<uint8_t> allocator;
     uint8_t* buffer = allocator.allocate(size.bytes);
     ASSERT_NE(buffer, nullptr);
-    if (size.hugeAligned) EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer) % (size_t{2} << 20), 0u);
+    if (size.hugeAligned) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer) % (size_t{2} << 20), 0u);
+    }
     for (size_t i = 0; i < size.bytes; ++i) buffer[i] = uint8_t(i * 7 + 3);
     size_t wrong = 0;
     for (size_t i = 0; i < size.bytes; ++i) wrong += buffer[i] != uint8_t(i * 7 + 3);
@@ -96,7 +98,9 @@ TEST(LoadProgress, AWaitEndsWhenAJobDoesAndNotBefore) {
   releaser.join();
   kit::WaitForLoadJobs();
   // Only a job's end wakes a waiter: the one job must be over by then.
-  if (waited) EXPECT_TRUE(doneWhenWoken);
+  if (waited) {
+    EXPECT_TRUE(doneWhenWoken);
+  }
   EXPECT_TRUE(done);
   EXPECT_FALSE(kit::WaitForLoadProgress(std::chrono::hours(1)));
 }
