@@ -81,7 +81,9 @@ async function counters(browserSession, pageSession, page) {
   const metrics = (await pageSession.send('Performance.getMetrics')).metrics;
   const values = { renderer, main: mainThreadCpu(renderers.map((p) => p.id)), at: Date.now() };
   for (const name of kMetrics) values[name] = metrics.find((m) => m.name === name).value;
-  values.frames = await page.evaluate(() => window.frames_ || 0);
+  // The floors count their animation frames, the game its presents.
+  values.frames = await page.evaluate(() => window.frames_ || (window.Module && window.Module.varnockWeb &&
+    window.Module.varnockWeb.presents) || 0);
   return values;
 }
 

@@ -133,6 +133,18 @@ void InputSetPadButtonDown(bool down);
 int InputPhysicalButtons();
 bool InputPhysicalKey(int scanCode);
 
+// A pump's device events (platform/input.cpp): within one pump each button
+// and key changes once at most, so a game that looks once a frame sees every
+// press and every release in a frame of its own, however many events pile up
+// between two pumps. A back end calls InputPumpBegin at the start of each
+// pump and gives each change through the calls below; false means the change
+// would hide one made earlier in this pump and was not made: the back end
+// keeps that event, takes no more, and hands it over first at the next pump.
+void InputPumpBegin();
+bool InputPumpButtons(int bits, bool down);
+bool InputPumpKey(int scanCode, bool down);
+bool InputPumpReleaseKeys();   // all keys up (focus gone elsewhere)
+
 // Input recording (record.cpp), on only with VARNOCK_RECORD=FILE at KitInit:
 // the header's clock, a line at each pump whose input state changed (and
 // when the window was closed), the end line at KitEnd.

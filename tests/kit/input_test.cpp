@@ -1,7 +1,11 @@
-// Input: scan codes, held state, the synthetic release of SendInput.
+// Input: scan codes, held state, the synthetic release of SendInput, the
+// back ends' pumps.
 #include "kit_test_util.h"
 
 #include <SDL_scancode.h>
+
+#include <string>
+#include <vector>
 
 #include "kit/kit_core.h"
 #include "kit/win32.h"
@@ -183,6 +187,59 @@ TEST_F(InputTest, SendInputTakesOnlyReleases) {
   EXPECT_EQ(KitIsKeyDown(kScanZ), 0);
   EXPECT_EQ(SendInput(1, inputs, 3), 0u);       // wrong record size
   EXPECT_EQ(SendInput(1, nullptr, sizeof(INPUT)), 0u);
+}
+
+// The back ends' pump: the events queued since the last pump, each change
+// made unless it would hide an earlier one of the same pump, in which case
+// that event and all after it wait for the next pump, as SDL's and the
+// page's back ends keep them. What the game sees after each pump, as the
+// buttons' bits and the keys down ("z", "x").
+TEST_F(InputTest, EachPressAndReleaseGetsAPumpOfItsOwn) {
+  struct Event {
+    char kind;   // 'b' buttons, 'k' key, 'f' focus lost
+    int what;
+    bool down;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Event> events;
+    std::vector<std::string> pumps;
+  };
+  const Case cases[] = {
+      {"a click within one pump", {{'b', kKitMouseLeft, true}, {'b', kKitMouseLeft, false}}, {"1", "0"}},
+      {"a release and the next press", {{'b', kKitMouseLeft, true}, {'b', kKitMouseLeft, false},
+                                        {'b', kKitMouseLeft, true}}, {"1", "0", "1"}},
+      {"two buttons in one pump", {{'b', kKitMouseLeft, true}, {'b', kKitMouseRight, true}}, {"3"}},
+      {"a cancel releases the buttons down", {{'b', kKitMouseLeft, true}, {'b', 7, false}}, {"1", "0"}},
+      {"events behind a held one wait too", {{'b', kKitMouseLeft, true}, {'b', kKitMouseLeft, false},
+                                             {'k', kScanZ, true}}, {"1", "0 z"}},
+      {"a key typed twice", {{'k', kScanZ, true}, {'k', kScanZ, false}, {'k', kScanZ, true},
+                             {'k', kScanX, true}, {'k', kScanZ, false}}, {"0 z", "0", "0 xz", "0 x"}},
+      {"a repeated press changes nothing", {{'k', kScanZ, true}, {'k', kScanZ, true}, {'k', kScanX, true}},
+       {"0 xz"}},
+      {"focus lost after a press", {{'k', kScanX, true}, {'f', 0, false}, {'k', kScanZ, true}}, {"0 x", "0 z"}},
+  };
+  for (const Case& c : cases) {
+    KitHeadlessReleaseAll();
+    size_t next = 0;
+    std::vector<std::string> seen;
+    while (next < c.events.size() && seen.size() < 10) {
+      kit::InputPumpBegin();
+      for (; next < c.events.size(); ++next) {
+        const Event& e = c.events[next];
+        bool taken = e.kind == 'b'   ? kit::InputPumpButtons(e.what, e.down)
+                     : e.kind == 'k' ? kit::InputPumpKey(e.what, e.down)
+                                     : kit::InputPumpReleaseKeys();
+        if (!taken) break;
+      }
+      std::string state = std::to_string(KitGetMouseButtons());
+      if (KitIsKeyDown(kScanX) || KitIsKeyDown(kScanZ)) state += ' ';
+      if (KitIsKeyDown(kScanX)) state += 'x';
+      if (KitIsKeyDown(kScanZ)) state += 'z';
+      seen.push_back(state);
+    }
+    EXPECT_EQ(seen, c.pumps) << c.name;
+  }
 }
 
 TEST(InputLifecycle, KitEndForgetsHeldInput) {

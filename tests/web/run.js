@@ -190,11 +190,22 @@ class Session {
     await this.waitFor('first frame', () => window.__test.loaded > 0, 120);
   }
 
-  // n animation frames of the page, in which the game presents as many.
+  // n frames presented by the game, which takes the input queued so far at
+  // the pump after the first of them. A game at rest waits on a timer, not on
+  // the page's animation frames, so these are counted by the game's own
+  // presents; while it presents nothing (ended, or a message box up) the
+  // page's animation frames count instead.
   async frames(n) {
     await this.page.evaluate((count) => new Promise((resolve) => {
+      const web = () => window.Module && window.Module.varnockWeb;
+      const presenting = () => web() && !web().closed && !web().blocked && window.__test.exited === null;
+      const first = presenting() ? web().presents : null;
       let left = count;
-      const step = () => (--left <= 0 ? resolve() : requestAnimationFrame(step));
+      const step = () => {
+        const done = first !== null && presenting() ? web().presents - first >= count : --left <= 0;
+        if (done) resolve();
+        else requestAnimationFrame(step);
+      };
       requestAnimationFrame(step);
     }), n);
   }

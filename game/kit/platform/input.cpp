@@ -16,6 +16,8 @@ struct InputState {
   uint8_t keys[256] = {};      // physical
   uint8_t maskedKeys[256] = {};
   bool padButton = false;
+  int pumpButtons = 0;         // changed in the pump under way
+  uint8_t pumpKeys[256] = {};
 };
 
 InputState input;
@@ -60,6 +62,41 @@ void InputSyntheticKeyUp(int scanCode) {
 }
 
 void InputSetPadButtonDown(bool down) { input.padButton = down; }
+
+void InputPumpBegin() {
+  input.pumpButtons = 0;
+  std::memset(input.pumpKeys, 0, sizeof input.pumpKeys);
+}
+
+bool InputPumpButtons(int bits, bool down) {
+  bits &= kKitMouseLeft | kKitMouseRight | kKitMouseMiddle;
+  int changing = down ? bits & ~input.buttons : bits & input.buttons;
+  if (changing & input.pumpButtons) return false;
+  input.pumpButtons |= changing;
+  InputSetButtons(down ? input.buttons | bits : input.buttons & ~bits);
+  return true;
+}
+
+bool InputPumpKey(int scanCode, bool down) {
+  if (scanCode <= 0 || scanCode >= 256 || bool(input.keys[scanCode]) == down) return true;
+  if (input.pumpKeys[scanCode]) return false;
+  input.pumpKeys[scanCode] = 1;
+  InputSetKey(scanCode, down);
+  return true;
+}
+
+bool InputPumpReleaseKeys() {
+  for (int code = 1; code < 256; ++code) {
+    if (input.keys[code] && input.pumpKeys[code]) return false;
+  }
+  for (int code = 1; code < 256; ++code) {
+    if (input.keys[code]) {
+      input.pumpKeys[code] = 1;
+      InputSetKey(code, false);
+    }
+  }
+  return true;
+}
 
 int InputPhysicalButtons() { return input.buttons; }
 

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -52,12 +53,9 @@ struct Backend {
   bool closed = false;
   bool pads = false;   // the joystick subsystem is optional
   int lockFd = -1;
-  // A press and its release within one pump would never be seen by a game
-  // that polls once a frame: such a release waits for the next pump.
-  int pressedButtons = 0;
-  int deferredButtons = 0;
-  std::bitset<256> pressedKeys;
-  std::bitset<256> deferredKeys;
+  // An event that would have hidden an earlier change of its pump: the first
+  // one the next pump takes.
+  std::optional<SDL_Event> held;
   // Keys taken by the kit itself (the fullscreen toggles) until released.
   std::bitset<SDL_NUM_SCANCODES> kitKeys;
   std::set<std::pair<SDL_JoystickID, int>> padButtons;
@@ -311,7 +309,9 @@ bool TakeKitKey(const SDL_KeyboardEvent& key) {
   return true;
 }
 
-void HandleEvent(const SDL_Event& event) {
+// Makes the event's change; false (and nothing changed) when it must wait for
+// the next pump.
+bool HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       backend.closed = true;
@@ -328,8 +328,7 @@ void HandleEvent(const SDL_Event& event) {
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // Key releases now go to another window: forget the held keys.
-          for (int code = 1; code < 256; ++code) InputSetKey(code, false);
-          break;
+          return InputPumpReleaseKeys();
         default:
           break;
       }
@@ -339,16 +338,7 @@ void HandleEvent(const SDL_Event& event) {
       if (TakeKitKey(event.key)) break;
       int code = ScanCodeFromSdl(event.key.keysym.scancode);
       if (event.key.repeat || code == 0) break;
-      if (event.type == SDL_KEYDOWN) {
-        backend.pressedKeys.set(code);
-        backend.deferredKeys.reset(code);
-        InputSetKey(code, true);
-      } else if (backend.pressedKeys.test(code)) {
-        backend.deferredKeys.set(code);
-      } else {
-        InputSetKey(code, false);
-      }
-      break;
+      return InputPumpKey(code, event.type == SDL_KEYDOWN);
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -356,16 +346,7 @@ void HandleEvent(const SDL_Event& event) {
                 : event.button.button == SDL_BUTTON_RIGHT  ? kKitMouseRight
                 : event.button.button == SDL_BUTTON_MIDDLE ? kKitMouseMiddle
                                                            : 0;
-      if (event.type == SDL_MOUSEBUTTONDOWN) {
-        backend.pressedButtons |= bit;
-        backend.deferredButtons &= ~bit;
-        InputSetButtons(InputPhysicalButtons() | bit);
-      } else if (backend.pressedButtons & bit) {
-        backend.deferredButtons |= bit;
-      } else {
-        InputSetButtons(InputPhysicalButtons() & ~bit);
-      }
-      break;
+      return InputPumpButtons(bit, event.type == SDL_MOUSEBUTTONDOWN);
     }
     case SDL_JOYDEVICEADDED:
       if (SDL_Joystick* joystick = SDL_JoystickOpen(event.jdevice.which)) {
@@ -383,6 +364,7 @@ void HandleEvent(const SDL_Event& event) {
     default:
       break;
   }
+  return true;
 }
 
 void Release() {
@@ -481,18 +463,20 @@ int Present(const uint32_t* pixels, const FrameDamage& damage) {
 
 int Pump() {
   if (!backend.window) return -1;
-  // Releases held back from the last pump take effect now.
-  if (backend.deferredButtons) InputSetButtons(InputPhysicalButtons() & ~backend.deferredButtons);
-  if (backend.deferredKeys.any()) {
-    for (int code = 1; code < 256; ++code) {
-      if (backend.deferredKeys.test(code)) InputSetKey(code, false);
+  InputPumpBegin();
+  SDL_Event event;
+  for (;;) {
+    if (backend.held) {
+      event = *backend.held;
+      backend.held.reset();
+    } else if (!SDL_PollEvent(&event)) {
+      break;
+    }
+    if (!HandleEvent(event)) {
+      backend.held = event;
+      break;
     }
   }
-  backend.pressedButtons = backend.deferredButtons = 0;
-  backend.pressedKeys.reset();
-  backend.deferredKeys.reset();
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) HandleEvent(event);
   if (backend.closed) {
     SDL_HideWindow(backend.window);
     return 1;

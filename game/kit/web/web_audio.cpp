@@ -45,6 +45,7 @@ struct Output {
   SDL_AudioCallback callback = nullptr;
   void* userdata = nullptr;
   std::vector<float> pulled;
+  std::vector<float> planar;   // what the page takes: all left, then all right
   double lastFeed = 0;
   double owedFrames = 0;
 };
@@ -90,11 +91,10 @@ EM_JS(int, JsAudioOpen, (int rate), {
           right.fill(0);
           return;
         }
+        // The left channel's frames, then the right's.
         var base = pointer >> 2;
-        for (var i = 0; i < frames; i++) {
-          left[i] = HEAPF32[base + 2 * i];
-          right[i] = HEAPF32[base + 2 * i + 1];
-        }
+        left.set(HEAPF32.subarray(base, base + frames));
+        right.set(HEAPF32.subarray(base + frames, base + 2 * frames));
       };
       node.connect(audio.context.destination);
       audio.node = node;
@@ -288,11 +288,19 @@ void AudioFrame() {
 
 }  // namespace kit::web
 
-// The page's audio output asks for frames of interleaved stereo.
+// The page's audio output asks for frames of stereo, one channel after the
+// other, as the page's buffers hold them: two block copies there.
 extern "C" EMSCRIPTEN_KEEPALIVE float* varnock_web_audio_pull(int frames) {
   if (!output.open || !output.playing || frames <= 0) return nullptr;
   output.pulled.resize(size_t(frames) * kOutputChannels);
   output.callback(output.userdata, reinterpret_cast<Uint8*>(output.pulled.data()),
                   frames * kOutputChannels * int(sizeof(float)));
-  return output.pulled.data();
+  output.planar.resize(output.pulled.size());
+  float* left = output.planar.data();
+  float* right = left + frames;
+  for (int i = 0; i < frames; ++i) {
+    left[i] = output.pulled[2 * size_t(i)];
+    right[i] = output.pulled[2 * size_t(i) + 1];
+  }
+  return output.planar.data();
 }

@@ -1,6 +1,7 @@
 // The web back end: the page's <canvas id="screen"> instead of a window, DOM
 // keyboard and pointer events as the kit's input, message boxes shown by the
-// page, and presents paced by the browser's animation frames.
+// page, and presents paced by the browser's animation frames (by a timer
+// when the frame changed nothing).
 //
 // The game's loops block as on the desktop; ASYNCIFY unwinds them at every
 // wait (the next animation frame, Sleep, a message box) so the browser keeps
@@ -21,7 +22,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <bitset>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -52,12 +52,10 @@ struct Backend {
   bool fullRedraw = true;
   bool loadedSignalled = false;
   double nextPresent = 0;
-  // A press and its release within one pump would never be seen by a game
-  // that polls once a frame: such a release waits for the next pump.
-  int pressedButtons = 0;
-  int deferredButtons = 0;
-  std::bitset<256> pressedKeys;
-  std::bitset<256> deferredKeys;
+  // An event that would have hidden an earlier change of its pump: the first
+  // one the next pump takes.
+  bool holding = false;
+  int held[4] = {};
 };
 
 Backend backend;
@@ -93,7 +91,7 @@ EM_JS(int, JsOpen, (), {
   canvas.width = 1200;
   canvas.height = 800;
   var web = Module['varnockWeb'] = {
-    canvas: canvas, context: context, image: null, imageAt: 0,
+    canvas: canvas, context: context, image: null, imageAt: 0, presents: 0,
     events: [], keys: {}, listeners: [], pointerId: null
   };
   // Set-1 scan codes by key position; extended keys have 0x80 added.
@@ -196,6 +194,7 @@ EM_JS(void, JsClose, (), {
   web.listeners.forEach(function(l) { l[0].removeEventListener(l[1], l[2], l[3]); });
   web.listeners = [];
   web.events = [];
+  web.closed = true;
 });
 
 // A key of the page's own buttons, behind the input already queued.
@@ -226,16 +225,22 @@ EM_JS(void, JsPutRect, (const uint32_t* pixels, int x, int y, int w, int h), {
   web.context.putImageData(web.image, 0, 0, x, y, w, h);
 });
 
-// Waits for the browser's next animation frame until the time is due (an
-// animation frame comes 60 or more times a second while the page is shown;
-// a hidden page gets timers, which the browser slows down).
-EM_ASYNC_JS(void, JsWaitUntil, (double due), {
+// Waits until the time is due. After a frame that changed the canvas the
+// wait ends at an animation frame, so what is shown keeps to the display's
+// refresh; a frame that changed nothing waits on a timer alone, so a screen
+// at rest costs the browser no rendering at all (an animation frame asked for
+// is a rendering frame made, even when nothing changed). A hidden page gets
+// timers only, which the browser slows down. Module.varnockWeb.presents
+// counts the frames presented.
+EM_ASYNC_JS(void, JsWaitUntil, (double due, int shown), {
+  var web = Module['varnockWeb'];
+  web.presents++;
   for (;;) {
     await new Promise(function(resolve) {
-      if (document.hidden) {
-        setTimeout(resolve, Math.max(0, due - performance.now()));
-      } else {
+      if (shown && !document.hidden) {
         requestAnimationFrame(resolve);
+      } else {
+        setTimeout(resolve, Math.max(0, due - performance.now()));
       }
     });
     if (performance.now() >= due - 2) return;
@@ -244,15 +249,22 @@ EM_ASYNC_JS(void, JsWaitUntil, (double due), {
 
 EM_ASYNC_JS(void, JsMessageBox, (const char* caption, const char* text), {
   var title = UTF8ToString(caption), message = UTF8ToString(text);
-  if (typeof Module['varnockMessageBox'] == 'function') {
-    try {
-      await Module['varnockMessageBox'](title, message);
-      return;
-    } catch (e) {
-      console.error(e);
+  // No frames are presented while the box is up.
+  var web = Module['varnockWeb'] || {};
+  web.blocked = true;
+  try {
+    if (typeof Module['varnockMessageBox'] == 'function') {
+      try {
+        await Module['varnockMessageBox'](title, message);
+        return;
+      } catch (e) {
+        console.error(e);
+      }
     }
+    alert(title + '\n\n' + message);
+  } finally {
+    web.blocked = false;
   }
-  alert(title + '\n\n' + message);
 });
 
 EM_JS(void, JsLoaded, (), {
@@ -280,8 +292,9 @@ inline uint32_t CanvasPixel(uint32_t argb) {
   return 0xFF000000u | (argb & 0x0000FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
 }
 
-// Converts and puts the rows that differ from the last frame put.
-void PutChangedRows(const uint32_t* pixels) {
+// Converts and puts the rows that differ from the last frame put; whether
+// any did.
+bool PutChangedRows(const uint32_t* pixels) {
   int first = kScreenHeight;
   int last = 0;
   for (int y = 0; y < kScreenHeight; ++y) {
@@ -301,11 +314,14 @@ void PutChangedRows(const uint32_t* pixels) {
     }
   }
   backend.fullRedraw = false;
-  if (first < last) JsPutRect(backend.shadow.data(), 0, first, kScreenWidth, last - first);
+  if (first >= last) return false;
+  JsPutRect(backend.shadow.data(), 0, first, kScreenWidth, last - first);
+  return true;
 }
 
-// Converts and puts only the rectangles the kit says changed.
-void PutDamage(const uint32_t* pixels, const FrameDamage& damage) {
+// Converts and puts only the rectangles the kit says changed; whether there
+// were any.
+bool PutDamage(const uint32_t* pixels, const FrameDamage& damage) {
   for (const DamageRect& rect : damage.rects) {
     for (int y = rect.y; y < rect.y + rect.h; ++y) {
       const uint32_t* from = pixels + size_t(y) * kScreenWidth + rect.x;
@@ -314,6 +330,7 @@ void PutDamage(const uint32_t* pixels, const FrameDamage& damage) {
     }
     JsPutRect(backend.shadow.data(), rect.x, rect.y, rect.w, rect.h);
   }
+  return !damage.rects.empty();
 }
 
 void CloseStretch() {
@@ -366,49 +383,27 @@ void RunLoadsForAFrame(bool stillFrame) {
   RunLoadsUntil(until, true, &LoadStretch::frames);
 }
 
-void HandleKey(int code, bool down) {
-  if (code <= 0 || code >= 256) return;
-  if (down) {
-    backend.pressedKeys.set(code);
-    backend.deferredKeys.reset(code);
-    InputSetKey(code, true);
-  } else if (backend.pressedKeys.test(code)) {
-    backend.deferredKeys.set(code);
-  } else {
-    InputSetKey(code, false);
-  }
-}
-
-void HandleEvent(const int event[4]) {
+// Makes the event's change of the input state; false (and nothing changed)
+// when it must wait for the next pump.
+bool HandleEvent(const int event[4]) {
   switch (event[0]) {
     case kKeyDown:
     case kKeyUp:
-      HandleKey(event[1], event[0] == kKeyDown);
-      break;
+      return InputPumpKey(event[1], event[0] == kKeyDown);
     case kPointerMove:
       InputSetMouse(event[1], event[2]);
-      break;
+      return true;
     case kButtonDown:
-      InputSetMouse(event[2], event[3]);
-      backend.pressedButtons |= event[1];
-      backend.deferredButtons &= ~event[1];
-      InputSetButtons(InputPhysicalButtons() | event[1]);
-      break;
     case kButtonUp:
+      // The pointer moves with the press or release, not before it.
+      if (!InputPumpButtons(event[1], event[0] == kButtonDown)) return false;
       InputSetMouse(event[2], event[3]);
-      {
-        // Buttons pressed since the last pump are released at the next one.
-        int deferred = event[1] & backend.pressedButtons;
-        backend.deferredButtons |= deferred;
-        InputSetButtons(InputPhysicalButtons() & ~(event[1] & ~deferred));
-      }
-      break;
+      return true;
     case kFocusLost:
       // Key releases now go elsewhere: forget the held keys.
-      for (int code = 1; code < 256; ++code) InputSetKey(code, false);
-      break;
+      return InputPumpReleaseKeys();
     default:
-      break;
+      return true;
   }
 }
 
@@ -434,11 +429,7 @@ void End() {
 
 int Present(const uint32_t* pixels, const FrameDamage& damage) {
   if (!backend.open) return -1;
-  if (damage.full || backend.fullRedraw) {
-    PutChangedRows(pixels);
-  } else {
-    PutDamage(pixels, damage);
-  }
+  bool shown = damage.full || backend.fullRedraw ? PutChangedRows(pixels) : PutDamage(pixels, damage);
   if (!backend.loadedSignalled) {
     backend.loadedSignalled = true;
     JsLoaded();
@@ -447,7 +438,7 @@ int Present(const uint32_t* pixels, const FrameDamage& damage) {
   AudioFrame();
   WatchPlayerFiles();
   double now = emscripten_get_now();
-  JsWaitUntil(backend.nextPresent);
+  JsWaitUntil(backend.nextPresent, shown ? 1 : 0);
   backend.nextPresent += kFrameInterval;
   // More than a frame late (a slow frame, a hidden page): count anew rather
   // than rushing to catch up.
@@ -457,16 +448,21 @@ int Present(const uint32_t* pixels, const FrameDamage& damage) {
 
 int Pump() {
   if (!backend.open) return -1;
-  // Releases held back from the last pump take effect now.
-  if (backend.deferredButtons) InputSetButtons(InputPhysicalButtons() & ~backend.deferredButtons);
-  for (int code = 1; code < 256 && backend.deferredKeys.any(); ++code) {
-    if (backend.deferredKeys.test(code)) InputSetKey(code, false);
-  }
-  backend.pressedButtons = backend.deferredButtons = 0;
-  backend.pressedKeys.reset();
-  backend.deferredKeys.reset();
+  InputPumpBegin();
   int event[4];
-  while (JsNextEvent(event)) HandleEvent(event);
+  for (;;) {
+    if (backend.holding) {
+      std::copy(backend.held, backend.held + 4, event);
+      backend.holding = false;
+    } else if (!JsNextEvent(event)) {
+      break;
+    }
+    if (!HandleEvent(event)) {
+      std::copy(event, event + 4, backend.held);
+      backend.holding = true;
+      break;
+    }
+  }
   return 0;
 }
 
