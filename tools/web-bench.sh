@@ -81,7 +81,7 @@ echo "native.game_cpu              $in_game % of one core"
 echo "native.peak_memory           $peak MiB resident (VmHWM)"
 
 NODE_PATH="$top/tests/web/node_modules" node "$top/bench/web/bench.js" --site "$site" --window "$window"
-# The page's floors (a bare animation-frame loop, a whole frame put at every
+# The page's floors (a bare animation-frame loop, a bare 60 Hz timer, a whole frame put at every
 # animation frame) and where the game page's main thread goes.
 NODE_PATH="$top/tests/web/node_modules" node "$top/bench/web/cpu.js" --site "$site" --window "$window"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

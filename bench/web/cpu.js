@@ -1,5 +1,6 @@
 // Where the page's main thread spends its time, beside the page's floors: an
-// empty page running a bare requestAnimationFrame loop, and one putting a
+// empty page running a bare requestAnimationFrame loop, one waking on a timer
+// 60 times a second (the game at rest waits so), and one putting a
 // whole 1200 x 800 frame with putImageData at every animation frame (the
 // web's counterparts of the desktop's bare SDL loops). Every figure is the
 // share of one core over the window, from Chromium's own counters
@@ -37,6 +38,19 @@ const kBareLoop = `<!doctype html><meta charset="utf-8"><title>floor</title>
 window.frames_ = 0;
 function frame() { window.frames_++; requestAnimationFrame(frame); }
 requestAnimationFrame(frame);
+</script>`;
+// A timer at every 60th of a second and nothing else: what a page costs that
+// wakes as often as the game but never renders.
+const kBareTimer = `<!doctype html><meta charset="utf-8"><title>floor</title>
+<body style="margin:0;background:#000"><script>
+window.frames_ = 0;
+let due = performance.now();
+function frame() {
+  window.frames_++;
+  due += 1000 / 60;
+  setTimeout(frame, Math.max(0, due - performance.now()));
+}
+frame();
 </script>`;
 const kFullPut = `<!doctype html><meta charset="utf-8"><title>floor</title>
 <body style="margin:0;background:#000"><canvas id="screen" width="1200" height="800"></canvas><script>
@@ -152,7 +166,8 @@ async function onPage(browser, browserSession, url, setup) {
 
 (async () => {
   const server = await serve(path.resolve(args.site), {
-    overrides: { 'floor-raf.html': Buffer.from(kBareLoop), 'floor-put.html': Buffer.from(kFullPut) },
+    overrides: { 'floor-raf.html': Buffer.from(kBareLoop), 'floor-timer.html': Buffer.from(kBareTimer),
+      'floor-put.html': Buffer.from(kFullPut) },
   });
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
@@ -169,6 +184,11 @@ async function onPage(browser, browserSession, url, setup) {
     return measure(browserSession, session, page, false);
   });
   line('web.floor_bare_raf', bare);
+  const timer = await onPage(browser, browserSession, `${server.url}floor-timer.html`, async (page, session) => {
+    await settle();
+    return measure(browserSession, session, page, false);
+  });
+  line('web.floor_bare_timer', timer);
   const put = await onPage(browser, browserSession, `${server.url}floor-put.html`, async (page, session) => {
     await settle();
     return measure(browserSession, session, page, false);

@@ -3,10 +3,9 @@
 // setting.ini. The two files are kept in the browser's storage (IndexedDB,
 // mounted at /varnock-saved, which holds nothing else): pre.js brings them
 // back before main, and every change the game or the page makes is saved
-// there within a frame. The delivered score.dat stays until the game writes
-// its own.
+// there as soon as it is complete. The delivered score.dat stays until the
+// game writes its own.
 #include <emscripten.h>
-#include <sys/stat.h>
 
 #include <string>
 
@@ -16,33 +15,6 @@
 namespace {
 
 constexpr const char* kPlayerFiles[] = {"score.dat", "setting.ini"};
-
-struct Seen {
-  bool exists = false;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-};
-
-Seen seen[2];
-bool watching = false;
-
-Seen Look(const char* name) {
-  struct stat info{};
-  Seen now;
-  if (stat(name, &info) == 0) {
-    now.exists = true;
-    now.inode = info.st_ino;
-    now.size = info.st_size;
-    now.modified = info.st_mtim;
-  }
-  return now;
-}
-
-bool Same(const Seen& a, const Seen& b) {
-  return a.exists == b.exists && a.inode == b.inode && a.size == b.size &&
-         a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
-}
 
 }  // namespace
 
@@ -59,27 +31,50 @@ EM_JS(void, JsSave, (const char* name), {
   if (Module['varnockFlush']) Module['varnockFlush']();
 });
 
+// A change of a player's file is complete when a stream written to it closes,
+// or when a rename or removal reaches it (the game writes score.dat to a
+// fresh file and renames that over the old one). The file system's own calls
+// say so, and the files are saved once the call has returned: nothing needs
+// to be looked at in every frame.
+EM_JS(void, JsWatchPlayerFiles, (), {
+  if (FS.varnockWatched) return;
+  FS.varnockWatched = true;
+  var files = {'/varnock/score.dat': true, '/varnock/setting.ini': true};
+  var due = false;
+  function touched(path) {
+    if (due || typeof path != 'string' || !files[PATH_FS.resolve(path)]) return;
+    due = true;
+    setTimeout(function() {
+      due = false;
+      Module['_varnock_web_sync']();
+    }, 0);
+  }
+  var close = FS.close, rename = FS.rename, unlink = FS.unlink, truncate = FS.truncate;
+  FS.close = function(stream) {
+    var path = stream.path, written = (stream.flags & 3) != 0;   // opened to write
+    try { return close.apply(this, arguments); } finally { if (written) touched(path); }
+  };
+  FS.rename = function(from, to) {
+    try { return rename.apply(this, arguments); } finally { touched(from); touched(to); }
+  };
+  FS.unlink = function(path) {
+    try { return unlink.apply(this, arguments); } finally { touched(path); }
+  };
+  FS.truncate = function(path) {
+    try { return truncate.apply(this, arguments); } finally { touched(path); }
+  };
+});
+
 EM_JS(void, JsFlush, (), {
   if (Module['varnockFlush']) Module['varnockFlush']();
 });
 
 namespace kit::web {
 
-void WatchPlayerFiles() {
-  for (int i = 0; i < 2; ++i) {
-    Seen now = Look(kPlayerFiles[i]);
-    if (watching && !Same(now, seen[i])) JsSave(kPlayerFiles[i]);
-    seen[i] = now;
-  }
-  watching = true;
-}
+void WatchPlayerFiles() { JsWatchPlayerFiles(); }
 
 void SyncPlayerFolder() {
-  for (int i = 0; i < 2; ++i) {
-    JsSave(kPlayerFiles[i]);
-    seen[i] = Look(kPlayerFiles[i]);
-  }
-  watching = true;
+  for (const char* name : kPlayerFiles) JsSave(name);
 }
 
 }  // namespace kit::web

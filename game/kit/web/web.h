@@ -8,8 +8,8 @@ namespace kit::web {
 void AudioFrame();
 
 // player_folder.cpp: keeps score.dat and setting.ini in the browser's
-// storage. WatchPlayerFiles (once a frame) saves a file the game has
-// written since it last looked; SyncPlayerFolder saves both now.
+// storage. After WatchPlayerFiles (at start) every change of either is saved
+// once it is complete; SyncPlayerFolder saves both now.
 void WatchPlayerFiles();
 void SyncPlayerFolder();
 

@@ -418,6 +418,7 @@ bool Init(const Settings&) {
   backend.shadow.assign(size_t(kScreenWidth) * kScreenHeight, 0);
   backend.open = true;
   backend.nextPresent = emscripten_get_now();
+  WatchPlayerFiles();
   return true;
 }
 
@@ -436,7 +437,6 @@ int Present(const uint32_t* pixels, const FrameDamage& damage) {
   }
   RunLoadsForAFrame(!damage.full && damage.rects.empty());
   AudioFrame();
-  WatchPlayerFiles();
   double now = emscripten_get_now();
   JsWaitUntil(backend.nextPresent, shown ? 1 : 0);
   backend.nextPresent += kFrameInterval;
