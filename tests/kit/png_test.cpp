@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "kit/kit_core.h"
@@ -144,6 +145,74 @@ TEST(PngDecode, ColourKeyMakesExactMatchesTransparent) {
   kit::ApplyColourKey(pixels, {true, 0x01FF0Cu});
   EXPECT_EQ(std::vector<uint32_t>(pixels.argb.begin(), pixels.argb.end()),
             (std::vector<uint32_t>{0x0001FF0Cu, 0xFF01FF0Du, 0x0001FF0Cu}));
+}
+
+TEST(PngDecode, ColourKeyAtEveryPlaceOfRowsOfEveryLength) {
+  const kit::ColourKey key{true, 0x01FF0Cu};
+  for (size_t length = 0; length <= 19; ++length) {
+    for (size_t keyed = 0; keyed < std::max<size_t>(length, 1); ++keyed) {
+      // The key at one place, near misses and other alphas around it.
+      std::vector<uint32_t> row(length);
+      for (size_t i = 0; i < length; ++i) row[i] = i % 3 == 0 ? 0x7F01FF0Du : 0xFF00FF0Cu + uint32_t(i);
+      if (length > 0) row[keyed] = (keyed % 2 ? 0x80000000u : 0xFF000000u) | key.rgb;
+      std::vector<uint32_t> expected = row;
+      for (uint32_t& pixel : expected) {
+        if ((pixel & 0x00FFFFFFu) == key.rgb) pixel &= 0x00FFFFFFu;
+      }
+      kit::ApplyColourKeyRow(row.data(), row.size(), key);
+      EXPECT_EQ(row, expected) << "length " << length << ", key at " << keyed;
+    }
+  }
+}
+
+// A row's stretches: every pixel not clear lies in exactly one, in order; an
+// opaque stretch holds opaque pixels only; with the colour key applied first.
+TEST(PngDecode, StretchesCoverEveryVisiblePixelAndOpaqueOnesHoldNothingElse) {
+  const uint32_t kinds[] = {0x00102030u, 0xFF102030u, 0x80102030u, 0xFF01FF0Cu};
+  for (int pattern = 0; pattern < 60; ++pattern) {
+    kit::Pixels pixels;
+    pixels.width = 37 + pattern % 11;
+    pixels.height = 3;
+    pixels.argb.resize(size_t(pixels.width) * pixels.height);
+    // Stretches of every kind and of lengths that fall on and off blocks of pixels.
+    uint32_t seed = uint32_t(pattern) * 2654435761u + 1;
+    for (size_t i = 0; i < pixels.argb.size();) {
+      seed = seed * 1103515245u + 12345u;
+      size_t run = 1 + (seed >> 16) % 19;
+      uint32_t kind = kinds[(seed >> 8) % 4];
+      for (size_t j = 0; j < run && i < pixels.argb.size(); ++j, ++i) pixels.argb[i] = kind;
+    }
+    kit::PrepareForDrawing(pixels, {true, 0x01FF0Cu});
+    ASSERT_EQ(pixels.rowRuns.size(), size_t(pixels.height) + 1);
+    bool allOpaque = true;
+    for (int y = 0; y < pixels.height; ++y) {
+      const uint32_t* row = pixels.argb.data() + size_t(y) * pixels.width;
+      std::vector<int> covered(size_t(pixels.width), 0);
+      int last = 0;
+      for (uint32_t r = pixels.rowRuns[size_t(y)]; r < pixels.rowRuns[size_t(y) + 1]; ++r) {
+        const kit::PixelRun& run = pixels.runs[r];
+        ASSERT_LE(last, int(run.start));
+        ASSERT_LT(run.start, run.end);
+        ASSERT_LE(int(run.end), pixels.width);
+        last = run.end;
+        for (int x = run.start; x < run.end; ++x) {
+          ++covered[size_t(x)];
+          if (run.kind == kit::RunKind::Opaque) {
+            EXPECT_EQ(row[x] >> 24, 255u) << "pattern " << pattern << " row " << y << " x " << x;
+          }
+        }
+      }
+      for (int x = 0; x < pixels.width; ++x) {
+        allOpaque = allOpaque && row[x] >> 24 == 255;
+        EXPECT_EQ((row[x] & 0x00FFFFFFu) == 0x01FF0Cu, row[x] >> 24 == 0 && row[x] != 0x00102030u)
+            << "the key applied, pattern " << pattern;
+        if (row[x] >> 24 != 0) {
+          EXPECT_EQ(covered[size_t(x)], 1) << "pattern " << pattern << " x " << x;
+        }
+      }
+    }
+    EXPECT_EQ(pixels.opaque, allOpaque);
+  }
 }
 
 TEST(PngBroken, HandMadeFileDecodes) {

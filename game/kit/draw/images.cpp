@@ -9,6 +9,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kit/draw/blend.h"
 #include "kit/draw/frame.h"
 #include "kit/kit.h"
@@ -224,18 +228,26 @@ void PrepareForDrawing(Pixels& pixels, ColourKey key) {
     return alpha == 0 ? RunKind::Clear : alpha == 255 ? RunKind::Opaque : RunKind::Blend;
   };
   // The end of the stretch of kind from x: long clear or opaque stretches
-  // (most of every picture) are passed four pixels at a time.
+  // (most of every picture) are passed several pixels at a time.
   auto stretchEnd = [&](const uint32_t* source, int x, RunKind kind) {
     int end = x + 1;
     const int width = pixels.width;
-    if (kind == RunKind::Opaque) {
-      while (end + 4 <= width &&
-             (source[end] & source[end + 1] & source[end + 2] & source[end + 3]) >> 24 == 255) {
-        end += 4;
+    if (kind != RunKind::Blend) {
+      const uint32_t alpha = kind == RunKind::Opaque ? 0xFF000000u : 0;
+#if defined(__SSE2__)
+      const __m128i alphaBits = _mm_set1_epi32(int(0xFF000000u));
+      const __m128i wanted = _mm_set1_epi32(int(alpha));
+      while (end + 8 <= width) {
+        auto* at = reinterpret_cast<const __m128i*>(source + end);
+        const __m128i low = _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(at), alphaBits), wanted);
+        const __m128i high = _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(at + 1), alphaBits), wanted);
+        if (_mm_movemask_epi8(_mm_and_si128(low, high)) != 0xFFFF) break;
+        end += 8;
       }
-    } else if (kind == RunKind::Clear) {
-      while (end + 4 <= width &&
-             (source[end] | source[end + 1] | source[end + 2] | source[end + 3]) >> 24 == 0) {
+#endif
+      while (end + 4 <= width && (source[end] & 0xFF000000u) == alpha &&
+             (source[end + 1] & 0xFF000000u) == alpha && (source[end + 2] & 0xFF000000u) == alpha &&
+             (source[end + 3] & 0xFF000000u) == alpha) {
         end += 4;
       }
     }

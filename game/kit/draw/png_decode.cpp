@@ -8,6 +8,10 @@
 #include <csetjmp>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kit/kit_core.h"
 
 namespace kit {
@@ -108,10 +112,20 @@ bool DecodePng(const uint8_t* data, size_t size, Pixels& out) {
 
 void ApplyColourKeyRow(uint32_t* pixels, size_t count, ColourKey key) {
   if (!key.on) return;
-  // Every pixel stored, changed or not, so the loop vectorises.
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t pixel = pixels[i];
-    pixels[i] = (pixel & 0x00FFFFFFu) == key.rgb ? pixel & 0x00FFFFFFu : pixel;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i rgbBits = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i keyRgb = _mm_set1_epi32(int(key.rgb));
+  for (; i + 4 <= count; i += 4) {
+    auto* at = reinterpret_cast<__m128i*>(pixels + i);
+    const __m128i four = _mm_loadu_si128(at);
+    const __m128i keyed = _mm_cmpeq_epi32(_mm_and_si128(four, rgbBits), keyRgb);
+    // The alpha bits of the keyed pixels cleared, the rest kept.
+    _mm_storeu_si128(at, _mm_andnot_si128(_mm_andnot_si128(rgbBits, keyed), four));
+  }
+#endif
+  for (; i < count; ++i) {
+    if ((pixels[i] & 0x00FFFFFFu) == key.rgb) pixels[i] &= 0x00FFFFFFu;
   }
 }
 
