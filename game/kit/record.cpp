@@ -43,8 +43,11 @@ namespace {
 // Far beyond any screen, yet small enough for every reader of the format.
 constexpr int kMaxPointerCoordinate = 1000000;
 constexpr char kFirstLine[] = "# Varnock input recording\n";
-// How long the end of the game waits for the rest of the recording.
+#ifndef __EMSCRIPTEN__
+// How long the end of the game waits for the writer to finish the recording
+// (the page has no writer: it writes as it goes).
 constexpr auto kStopWait = std::chrono::milliseconds(1500);
+#endif
 constexpr int kPollMs = 100;
 
 struct InputSnapshot {

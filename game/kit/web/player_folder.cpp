@@ -65,10 +65,6 @@ EM_JS(void, JsWatchPlayerFiles, (), {
   };
 });
 
-EM_JS(void, JsFlush, (), {
-  if (Module['varnockFlush']) Module['varnockFlush']();
-});
-
 namespace kit::web {
 
 void WatchPlayerFiles() { JsWatchPlayerFiles(); }
