@@ -80,12 +80,6 @@ int MessageBoxA(HWND, const char* text, const char* caption, uint32_t) {
     kit::headless::RecordMessageBox(caption, text);
   } else {
     kit::SetInsideMessageBox(true);
-    // The desktop's box is shown by a forked child, which inherits any lock a
-    // decoding worker holds at that moment and may hang on it: let the
-    // queued decodes finish first (they take a fraction of a second).
-#ifndef __EMSCRIPTEN__
-    kit::WaitForLoadJobs();
-#endif
     kit::real::ShowMessageBox(caption, text);
     kit::SetInsideMessageBox(false);
   }

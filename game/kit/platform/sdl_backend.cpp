@@ -521,6 +521,10 @@ void ShowMessageBox(const char* caption, const char* text) {
     unsetenv("LC_ALL");
     setenv("LC_CTYPE", "C.UTF-8", 1);
   }
+  // SDL shows the box from a forked child, which inherits any lock a decoding
+  // worker holds at that moment and may hang on it: let the queued decodes
+  // finish first (they take a fraction of a second).
+  WaitForLoadJobs();
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) != 0) {
     SDL_Log("MessageBoxA: %s", SDL_GetError());
   }
