@@ -2,6 +2,7 @@
 // keyboard and pointer events as the kit's input, message boxes shown by the
 // page, and presents paced by the browser's animation frames (by a timer
 // when the frame changed nothing).
+// A screen at rest wakes the page a third as often (pacing.h).
 //
 // The game's loops block as on the desktop; ASYNCIFY unwinds them at every
 // wait (the next animation frame, Sleep, a message box) so the browser keeps
@@ -28,12 +29,12 @@
 
 #include "kit/kit.h"
 #include "kit/kit_core.h"
+#include "kit/web/pacing.h"
 #include "kit/web/web.h"
 
 namespace kit::web {
 namespace {
 
-constexpr double kFrameInterval = 1000.0 / 60.0;
 // After a present the background loads run until the next frame is due, less
 // this margin for the browser's own work; they get at least kLoadBudgetMs,
 // and at least one load runs each frame, however long it takes.
@@ -51,7 +52,7 @@ struct Backend {
   std::vector<uint32_t> shadow;   // the frame as last put, in the canvas's RGBA byte order
   bool fullRedraw = true;
   bool loadedSignalled = false;
-  double nextPresent = 0;
+  FramePacer pacer;
   // An event that would have hidden an earlier change of its pump: the first
   // one the next pump takes.
   bool holding = false;
@@ -92,7 +93,12 @@ EM_JS(int, JsOpen, (), {
   canvas.height = 800;
   var web = Module['varnockWeb'] = {
     canvas: canvas, context: context, image: null, imageAt: 0, presents: 0,
-    events: [], keys: {}, listeners: [], pointerId: null
+    events: [], keys: {}, listeners: [], pointerId: null, wake: null
+  };
+  // Input ends a rest's wait.
+  web.push = function(event) {
+    web.events.push(event);
+    if (web.wake) web.wake();
   };
   // Set-1 scan codes by key position; extended keys have 0x80 added.
   var codes = {
@@ -142,7 +148,7 @@ EM_JS(int, JsOpen, (), {
     var browsers = event.ctrlKey || event.metaKey || event.altKey ||
                    (scan >= 59 && scan <= 68) || scan == 87 || scan == 88;
     if (!browsers) event.preventDefault();
-    if (!event.repeat) web.events.push([down ? 1 : 2, scan, 0, 0]);
+    if (!event.repeat) web.push([down ? 1 : 2, scan, 0, 0]);
   }
   // Back-buffer pixels through the canvas's place on the page, rounded
   // towards minus infinity; outside the picture they fall outside 0..1199
@@ -163,7 +169,7 @@ EM_JS(int, JsOpen, (), {
     if (!event.isPrimary) return;
     var at = where(event);
     if (event.type == 'pointermove') {
-      web.events.push([3, at[0], at[1], 0]);
+      web.push([3, at[0], at[1], 0]);
       return;
     }
     var bit = bitOf(event);
@@ -171,12 +177,12 @@ EM_JS(int, JsOpen, (), {
       if (event.target !== web.canvas) return;
       event.preventDefault();
       try { web.canvas.setPointerCapture(event.pointerId); } catch (e) {}
-      if (bit) web.events.push([4, bit, at[0], at[1]]);
+      if (bit) web.push([4, bit, at[0], at[1]]);
     } else {
-      if (bit || event.type == 'pointercancel') web.events.push([5, bit || 7, at[0], at[1]]);
+      if (bit || event.type == 'pointercancel') web.push([5, bit || 7, at[0], at[1]]);
     }
   }
-  function onBlur() { web.keys = {}; web.events.push([6, 0, 0, 0]); }
+  function onBlur() { web.keys = {}; web.push([6, 0, 0, 0]); }
   listen(window, 'keydown', onKey, true);
   listen(window, 'keyup', onKey, true);
   listen(canvas, 'pointerdown', onPointer, false);
@@ -200,7 +206,17 @@ EM_JS(void, JsClose, (), {
 // A key of the page's own buttons, behind the input already queued.
 EM_JS(void, JsQueueKey, (int scan, int down), {
   var web = Module['varnockWeb'];
-  if (web) web.events.push([down ? 1 : 2, scan, 0, 0]);
+  if (web) web.push([down ? 1 : 2, scan, 0, 0]);
+});
+
+EM_JS(void, JsCountPresent, (), {
+  var web = Module['varnockWeb'];
+  if (web) web.presents++;
+});
+
+EM_JS(int, JsInputQueued, (), {
+  var web = Module['varnockWeb'];
+  return web && web.events.length > 0 ? 1 : 0;
 });
 
 // Takes the next input event into out[4]; 0 when there is none.
@@ -229,21 +245,29 @@ EM_JS(void, JsPutRect, (const uint32_t* pixels, int x, int y, int w, int h), {
 // wait ends at an animation frame, so what is shown keeps to the display's
 // refresh; a frame that changed nothing waits on a timer alone, so a screen
 // at rest costs the browser no rendering at all (an animation frame asked for
-// is a rendering frame made, even when nothing changed). A hidden page gets
-// timers only, which the browser slows down. Module.varnockWeb.presents
-// counts the frames presented.
-EM_ASYNC_JS(void, JsWaitUntil, (double due, int shown), {
+// is a rendering frame made, even when nothing changed). A rest's wait also
+// ends at the next input. A hidden page gets timers only, which the browser
+// slows down. Module.varnockWeb.presents counts the frames presented.
+EM_ASYNC_JS(void, JsWaitUntil, (double due, int shown, int rest), {
   var web = Module['varnockWeb'];
-  web.presents++;
+  var woken = false;
   for (;;) {
     await new Promise(function(resolve) {
       if (shown && !document.hidden) {
         requestAnimationFrame(resolve);
       } else {
-        setTimeout(resolve, Math.max(0, due - performance.now()));
+        var timer = setTimeout(resolve, Math.max(0, due - performance.now()));
+        if (rest) {
+          web.wake = function() {
+            woken = true;
+            clearTimeout(timer);
+            resolve();
+          };
+        }
       }
     });
-    if (performance.now() >= due - 2) return;
+    web.wake = null;
+    if (woken || performance.now() >= due - 2) return;
   }
 });
 
@@ -378,7 +402,7 @@ LoadRun RunLoadsUntil(double until, bool atLeastOne, int LoadStretch::*use) {
 
 void RunLoadsForAFrame(bool stillFrame) {
   double now = emscripten_get_now();
-  double until = std::max(now + kLoadBudgetMs, backend.nextPresent - kFrameMarginMs);
+  double until = std::max(now + kLoadBudgetMs, backend.pacer.NextFrame() - kFrameMarginMs);
   if (stillFrame) until = std::max(until, now + kStillFrameLoadMs);
   RunLoadsUntil(until, true, &LoadStretch::frames);
 }
@@ -417,7 +441,7 @@ bool Init(const Settings&) {
   if (!JsOpen()) return false;
   backend.shadow.assign(size_t(kScreenWidth) * kScreenHeight, 0);
   backend.open = true;
-  backend.nextPresent = emscripten_get_now();
+  backend.pacer = FramePacer(emscripten_get_now());
   WatchPlayerFiles();
   return true;
 }
@@ -431,18 +455,16 @@ void End() {
 int Present(const uint32_t* pixels, const FrameDamage& damage) {
   if (!backend.open) return -1;
   bool shown = damage.full || backend.fullRedraw ? PutChangedRows(pixels) : PutDamage(pixels, damage);
+  JsCountPresent();
   if (!backend.loadedSignalled) {
     backend.loadedSignalled = true;
     JsLoaded();
   }
   RunLoadsForAFrame(!damage.full && damage.rects.empty());
   AudioFrame();
-  double now = emscripten_get_now();
-  JsWaitUntil(backend.nextPresent, shown ? 1 : 0);
-  backend.nextPresent += kFrameInterval;
-  // More than a frame late (a slow frame, a hidden page): count anew rather
-  // than rushing to catch up.
-  if (backend.nextPresent < now) backend.nextPresent = now + kFrameInterval;
+  FramePacer::Wait wait = backend.pacer.Presented(emscripten_get_now(), shown,
+                                                  !backend.holding && !JsInputQueued() && !LoadJobsInFlight());
+  if (wait.yield) JsWaitUntil(wait.until, shown ? 1 : 0, wait.rest ? 1 : 0);
   return 0;
 }
 
