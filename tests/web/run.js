@@ -558,6 +558,27 @@ check('game', async (session, site) => {
   await waitForScreen(session, 'title');
 
   await session.click(...kTitleMenu.start);
+  // The click started the page's sound: the game's music reaches its output,
+  // fed from the frame loop through the audio worklet.
+  const sound = await session.page.evaluate(async () => {
+    const audio = Module.varnockAudio;
+    const until = performance.now() + 10000;
+    const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    while (!(audio.node && audio.context.state === 'running') && performance.now() < until) await sleep(50);
+    if (!audio.node) return { mode: audio.mode, rms: 0 };
+    const analyser = audio.context.createAnalyser();
+    analyser.fftSize = 32768;
+    audio.node.connect(analyser);
+    await sleep(1000);
+    const data = new Float32Array(analyser.fftSize);
+    analyser.getFloatTimeDomainData(data);
+    audio.node.disconnect(analyser);
+    let sum = 0;
+    for (const value of data) sum += value * value;
+    return { mode: audio.mode, rms: Math.sqrt(sum / data.length) };
+  });
+  assert.equal(sound.mode, 'worklet');
+  assert.ok(sound.rms > 0.005, `the page's sound output is silent in a game (RMS ${sound.rms})`);
   const webFrames = [];
   const boards = [];
   let board = null;

@@ -1,6 +1,7 @@
 // Sound on the web: the audio device the sound side opens is the page's Web
-// Audio output, which pulls the kit's own mixer through a script processor,
-// and the streams that bring each sound to the mixer's rate and channels are
+// Audio output, which the frame loop feeds from the kit's own mixer (or which
+// pulls the mixer itself where the browser has no audio worklet), and the
+// streams that bring each sound to the mixer's rate and channels are
 // a small converter of ours (compat/SDL.h declares both as the sound side
 // calls them).
 //
@@ -70,10 +71,86 @@ int FramesReady(const SDL_AudioStream& stream) {
 
 }  // namespace
 
+// The page's output: an audio worklet where the browser has one, fed from
+// the frame loop (the page's thread is not woken for sound at all while the
+// game runs); a script processor, which pulls the mixer on the page's thread,
+// where it has not (pages served over plain http from another host).
 EM_JS(int, JsAudioOpen, (int rate), {
   var Context = window.AudioContext || window.webkitAudioContext;
   if (!Context) return 0;
-  var audio = Module['varnockAudio'] = {context: null, listeners: []};
+  var audio = Module['varnockAudio'] = {context: null, node: null, mode: '', listeners: [], sentEnd: 0,
+                                        underruns: 0};
+  // The worklet plays what it is sent, in order, and asks for more only when
+  // it is about to run out (a frame loop held up, a hidden page's slow
+  // timers). Each message is a block of frames, all left then all right.
+  var processor = "class VarnockOutput extends AudioWorkletProcessor {\n" +
+    "  constructor() {\n" +
+    "    super(); this.blocks = []; this.offset = 0; this.held = 0; this.asked = false; this.underruns = 0;\n" +
+    "    this.port.onmessage = (event) => {\n" +
+    "      if (event.data === 'underruns') { this.port.postMessage({underruns: this.underruns}); return; }\n" +
+    "      this.blocks.push(event.data); this.held += event.data.length / 2; this.asked = false;\n" +
+    "    };\n" +
+    "  }\n" +
+    "  process(inputs, outputs) {\n" +
+    "    const left = outputs[0][0], right = outputs[0][1], n = left.length;\n" +
+    "    let i = 0;\n" +
+    "    while (i < n && this.blocks.length) {\n" +
+    "      const block = this.blocks[0], frames = block.length / 2;\n" +
+    "      const take = Math.min(n - i, frames - this.offset);\n" +
+    "      left.set(block.subarray(this.offset, this.offset + take), i);\n" +
+    "      right.set(block.subarray(frames + this.offset, frames + this.offset + take), i);\n" +
+    "      i += take; this.offset += take; this.held -= take;\n" +
+    "      if (this.offset == frames) { this.blocks.shift(); this.offset = 0; }\n" +
+    "    }\n" +
+    "    if (i < n) { left.fill(0, i); right.fill(0, i); if (i > 0) this.underruns++; }\n" +
+    "    if (this.held < " + (rate * 25 / 1000 | 0) + " && !this.asked) { this.asked = true; this.port.postMessage(this.held); }\n" +
+    "    return true;\n" +
+    "  }\n" +
+    "}\n" +
+    "registerProcessor('varnock-output', VarnockOutput);\n";
+  function useScriptProcessor() {
+    var node = audio.context.createScriptProcessor(2048, 0, 2);
+    node.onaudioprocess = function(event) {
+      var out = event.outputBuffer, frames = out.length;
+      var left = out.getChannelData(0), right = out.getChannelData(1);
+      var pointer = Module['_varnock_web_audio_pull'](frames);
+      if (!pointer) {
+        left.fill(0);
+        right.fill(0);
+        return;
+      }
+      // The left channel's frames, then the right's.
+      var base = pointer >> 2;
+      left.set(HEAPF32.subarray(base, base + frames));
+      right.set(HEAPF32.subarray(base + frames, base + 2 * frames));
+    };
+    node.connect(audio.context.destination);
+    audio.node = node;
+    audio.mode = 'script-processor';
+  }
+  function useWorklet() {
+    var url = URL.createObjectURL(new Blob([processor], {type: 'application/javascript'}));
+    audio.context.audioWorklet.addModule(url).then(function() {
+      URL.revokeObjectURL(url);
+      if (!audio.context) return;
+      var node = new AudioWorkletNode(audio.context, 'varnock-output',
+                                      {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2]});
+      node.port.onmessage = function(event) {
+        if (event.data && event.data.underruns !== undefined) {
+          audio.underruns = event.data.underruns;
+        } else {
+          Module['varnockAudioFeed']();
+        }
+      };
+      node.connect(audio.context.destination);
+      audio.node = node;
+      audio.mode = 'worklet';
+    }).catch(function(error) {
+      URL.revokeObjectURL(url);
+      console.warn('Varnock: no audio worklet, sound on the page thread instead', error);
+      if (audio.context && !audio.node) useScriptProcessor();
+    });
+  }
   function start() {
     if (!audio.context) {
       try {
@@ -81,26 +158,31 @@ EM_JS(int, JsAudioOpen, (int rate), {
       } catch (e) {
         return;
       }
-      var node = audio.context.createScriptProcessor(2048, 0, 2);
-      node.onaudioprocess = function(event) {
-        var out = event.outputBuffer, frames = out.length;
-        var left = out.getChannelData(0), right = out.getChannelData(1);
-        var pointer = Module['_varnock_web_audio_pull'](frames);
-        if (!pointer) {
-          left.fill(0);
-          right.fill(0);
-          return;
-        }
-        // The left channel's frames, then the right's.
-        var base = pointer >> 2;
-        left.set(HEAPF32.subarray(base, base + frames));
-        right.set(HEAPF32.subarray(base + frames, base + 2 * frames));
-      };
-      node.connect(audio.context.destination);
-      audio.node = node;
+      if (audio.context.audioWorklet && typeof AudioWorkletNode == 'function') {
+        useWorklet();
+      } else {
+        useScriptProcessor();
+      }
     }
     if (audio.context.state != 'running') audio.context.resume().catch(function() {});
   }
+  // Once the worklet holds less than 60 ms, tops it up to 100 ms ahead of
+  // what it plays now: in blocks a few frames long (each block sent costs the
+  // page a message), and enough to last until the next frames even at rest
+  // (three frames at a time).
+  Module['varnockAudioFeed'] = function() {
+    if (!audio.context || audio.mode != 'worklet' || audio.context.state != 'running') return;
+    var now = audio.context.currentTime * rate;
+    // Run out (or just begun): what is sent now plays at once.
+    if (audio.sentEnd < now) audio.sentEnd = now;
+    if (audio.sentEnd - now >= rate * 60 / 1000) return;
+    var frames = Math.floor(now + rate * 100 / 1000 - audio.sentEnd);
+    var pointer = Module['_varnock_web_audio_pull'](frames);
+    if (!pointer) return;
+    var block = HEAPF32.slice(pointer >> 2, (pointer >> 2) + 2 * frames);
+    audio.node.port.postMessage(block, [block.buffer]);
+    audio.sentEnd += frames;
+  };
   function onVisible() {
     if (!document.hidden && audio.context) audio.context.resume().catch(function() {});
   }
@@ -113,16 +195,24 @@ EM_JS(int, JsAudioOpen, (int rate), {
   return 1;
 });
 
-EM_JS(int, JsAudioRunning, (), {
+// 0: the page plays nothing yet; 1: its output pulls the mixer itself; 2: it
+// is fed from the frame loop.
+EM_JS(int, JsAudioMode, (), {
   var audio = Module['varnockAudio'];
-  return audio && audio.context && audio.context.state == 'running' ? 1 : 0;
+  if (!audio || !audio.context || !audio.node || audio.context.state != 'running') return 0;
+  return audio.mode == 'worklet' ? 2 : 1;
 });
+
+EM_JS(void, JsAudioFeed, (), { Module['varnockAudioFeed'](); });
 
 EM_JS(void, JsAudioClose, (), {
   var audio = Module['varnockAudio'];
   if (!audio) return;
   audio.listeners.forEach(function(l) { l[0].removeEventListener(l[1], l[2], true); });
-  if (audio.node) audio.node.disconnect();
+  if (audio.node) {
+    audio.node.disconnect();
+    if (audio.node.port) audio.node.port.onmessage = null;
+  }
   if (audio.context) audio.context.close().catch(function() {});
   Module['varnockAudio'] = null;
 });
@@ -270,8 +360,10 @@ void AudioFrame() {
   double now = emscripten_get_now();
   double elapsed = std::min(now - output.lastFeed, 1000.0);
   output.lastFeed = now;
-  if (JsAudioRunning() || !output.playing) {
+  int mode = JsAudioMode();
+  if (mode != 0 || !output.playing) {
     output.owedFrames = 0;
+    if (mode == 2 && output.playing) JsAudioFeed();
     return;
   }
   output.owedFrames += elapsed * kOutputRate / 1000.0;
