@@ -1,8 +1,8 @@
 // The web back end: the page's <canvas id="screen"> instead of a window, DOM
 // keyboard and pointer events as the kit's input, message boxes shown by the
 // page, and presents paced by the browser's animation frames (by a timer
-// when the frame changed nothing).
-// A screen at rest wakes the page a third as often (pacing.h).
+// when the frame changed nothing; a screen at rest wakes the page only every
+// third frame, pacing.h).
 //
 // The game's loops block as on the desktop; ASYNCIFY unwinds them at every
 // wait (the next animation frame, Sleep, a message box) so the browser keeps
