@@ -30,7 +30,8 @@
 
 #include "bench_util.h"
 #include "kit/kit.h"
-#include "kit/kit_core.h"
+#include "kit/draw/back_buffer.h"
+#include "kit/draw/pixels.h"
 #include "kit/win32.h"
 #include "play/draw_board.h"
 #include "play/game.h"

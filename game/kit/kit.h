@@ -10,6 +10,10 @@
 using KitColour = uint32_t;   // 0xAARRGGBB, made by KitMakeColour
 using KitWindow = void*;      // opaque window handle, null before KitInit
 
+// The back buffer's size, the only screen mode there is.
+constexpr int kKitScreenWidth = 1200;
+constexpr int kKitScreenHeight = 800;
+
 constexpr int32_t kKitBackBuffer = -2;   // KitSetDrawTarget: draw on the back buffer
 
 // KitPlaySound play types.

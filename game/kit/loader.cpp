@@ -19,16 +19,13 @@
 #include <string>
 #include <thread>
 
-#include "kit/headless/headless.h"
-#include "kit/kit.h"
-#include "kit/kit_core.h"
+#include "kit/loader.h"
+#include "kit/session.h"
 
 namespace kit {
 namespace {
 
-#ifndef __EMSCRIPTEN__
 constexpr unsigned kMaxWorkers = 4;
-#endif
 
 struct LoaderPool {
   std::mutex mutex;
@@ -81,7 +78,6 @@ PrefetchTable& Prefetches() {
 std::atomic<int32_t> nextHandle{1};
 std::atomic<bool> asyncLoading{false};
 
-#ifndef __EMSCRIPTEN__
 void WorkerLoop() {
   LoaderPool& pool = Pool();
   std::unique_lock lock(pool.mutex);
@@ -101,7 +97,6 @@ void WorkerLoop() {
     if (pool.jobs.empty() && pool.running == 0) pool.idle.notify_all();
   }
 }
-#endif
 
 }  // namespace
 
@@ -127,15 +122,14 @@ void PostLoadJob(std::function<void()> job, const char* path) {
     place = before;
   }
   pool.jobs.insert(place, {std::move(job), weight, path != nullptr});
-#ifndef __EMSCRIPTEN__
   // One more worker while there is queued work and room for it.
-  unsigned wanted = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
+  const unsigned wanted = std::min(BackgroundThreadLimit(), kMaxWorkers);
+  if (wanted == 0) return;   // run by RunOneLoadJob as the game waits
   size_t idleWorkers = pool.workers.size() - pool.running;
   if (pool.workers.size() < wanted && pool.jobs.size() > idleWorkers) {
     pool.workers.emplace_back(WorkerLoop);
   }
   pool.wake.notify_one();
-#endif
 }
 
 bool RunOneLoadJob() {
@@ -159,10 +153,10 @@ bool RunOneLoadJob() {
 }
 
 void WaitForLoadJobs() {
-#ifdef __EMSCRIPTEN__
-  while (RunOneLoadJob()) {
+  if (BackgroundThreadLimit() == 0) {
+    while (RunOneLoadJob()) {
+    }
   }
-#endif
   LoaderPool& pool = Pool();
   std::unique_lock lock(pool.mutex);
   pool.idle.wait(lock, [&] { return pool.jobs.empty() && pool.running == 0; });
@@ -172,13 +166,13 @@ bool WaitForLoadProgress(std::chrono::milliseconds most) {
   LoaderPool& pool = Pool();
   std::unique_lock lock(pool.mutex);
   if (pool.jobs.empty() && pool.running == 0) return false;
-#ifdef __EMSCRIPTEN__
-  lock.unlock();
-  std::this_thread::sleep_for(most);
-#else
+  if (BackgroundThreadLimit() == 0) {
+    lock.unlock();
+    std::this_thread::sleep_for(most);
+    return true;
+  }
   const uint64_t seen = pool.finished;
   pool.progress.wait_for(lock, most, [&] { return pool.finished != seen; });
-#endif
   return true;
 }
 
@@ -358,29 +352,3 @@ int KitSetAsyncLoading(int on) {
   return 0;
 }
 
-int KitIsLoadPending(int32_t handle) {
-  if (handle < 0) return -1;
-  if (kit::ImageOwns(handle)) return kit::ImageLoadPending(handle);
-  if (kit::SoundOwns(handle)) return kit::SoundLoadPending(handle);
-  return -1;
-}
-
-int KitPrefetch(const KitPrefetchFile* files, int count) {
-  if (count < 0 || (count > 0 && !files)) return -1;
-  for (int i = 0; i < count; ++i) {
-    if (files[i].kind != kKitPrefetchImage && files[i].kind != kKitPrefetchSound) return -1;
-  }
-  for (int i = 0; i < count; ++i) {
-    // A request the headless driver refuses never reads its file.
-    if (kit::LoadRefused(files[i].path)) continue;
-    if (files[i].kind == kKitPrefetchImage) {
-      kit::PrefetchImage(files[i].path);
-    } else {
-      kit::PrefetchSound(files[i].path);
-    }
-  }
-  kit::EndPrefetchGroup();
-  return 0;
-}
-
-void KitHeadlessWaitForLoads() { kit::WaitForLoadJobs(); }

@@ -28,14 +28,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#ifndef __EMSCRIPTEN__
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-#endif
 
 #include "kit/kit.h"
-#include "kit/kit_core.h"
+#include "kit/backend.h"
+#include "kit/input/input.h"
+#include "kit/record.h"
+#include "kit/session.h"
 
 namespace kit {
 namespace {
@@ -43,11 +44,9 @@ namespace {
 // Far beyond any screen, yet small enough for every reader of the format.
 constexpr int kMaxPointerCoordinate = 1000000;
 constexpr char kFirstLine[] = "# Varnock input recording\n";
-#ifndef __EMSCRIPTEN__
 // How long the end of the game waits for the writer to finish the recording
-// (the page has no writer: it writes as it goes).
+// (a platform without threads has no writer: it writes as it goes).
 constexpr auto kStopWait = std::chrono::milliseconds(1500);
-#endif
 constexpr int kPollMs = 100;
 
 struct InputSnapshot {
@@ -66,7 +65,7 @@ struct Channel {
   bool pipe = false;        // written without blocking, waiting with poll
   std::string path;
   std::atomic<bool> failed{false};   // said once; later text is dropped
-#ifndef __EMSCRIPTEN__
+  bool writer = false;      // a writer thread takes the text
   std::mutex mutex;
   std::condition_variable wake;
   std::condition_variable done;
@@ -74,7 +73,6 @@ struct Channel {
   bool stopping = false;
   bool abandoned = false;
   bool finished = false;
-#endif
 };
 
 struct Recorder {
@@ -123,7 +121,6 @@ bool WriteAll(Channel& channel, const std::string& text, KeepTrying keepTrying) 
   return true;
 }
 
-#ifndef __EMSCRIPTEN__
 void WriterLoop(std::shared_ptr<Channel> channel) {
   std::string batch;
   std::unique_lock lock(channel->mutex);
@@ -146,19 +143,18 @@ void WriterLoop(std::shared_ptr<Channel> channel) {
   channel->finished = true;
   channel->done.notify_all();
 }
-#endif
 
 void Hand(Recorder& recorder, const std::string& text) {
   Channel& channel = *recorder.channel;
-#ifdef __EMSCRIPTEN__
-  if (!channel.failed) WriteAll(channel, text, [] { return false; });
-#else
+  if (!channel.writer) {
+    if (!channel.failed) WriteAll(channel, text, [] { return false; });
+    return;
+  }
   {
     std::lock_guard lock(channel.mutex);
     channel.pending += text;
   }
   channel.wake.notify_one();
-#endif
 }
 
 void Emit(Recorder& recorder, const std::string& line) {
@@ -289,9 +285,10 @@ int OpenTarget(const std::string& path, bool& pipe, std::string& why) {
 // layout, where a replay looks for it: under another layout the confirm key
 // Z is some other key, and the game asks the layout which one.
 int RecordedKey(int scanCode) {
-  if (Headless()) return scanCode;
+  const Backend& backend = CurrentBackend();
   for (uint32_t letter = 'A'; letter <= 'Z'; ++letter) {
-    if (real::LetterScanCode(letter) == scanCode) return ScanCodeFromVirtualKey(letter);
+    int code = backend.letterScanCode(letter);
+    if (code != 0 && code == scanCode) return ScanCodeFromVirtualKey(letter);
   }
   return scanCode;
 }
@@ -356,9 +353,8 @@ void RecordStart(uint32_t tick, uint32_t frameMs) {
   recorder.waiting.clear();
   recorder.last = InputSnapshot{};
   recorder.closeWritten = false;
-#ifndef __EMSCRIPTEN__
-  std::thread(WriterLoop, recorder.channel).detach();
-#endif
+  recorder.channel->writer = BackgroundThreadLimit() > 0;
+  if (recorder.channel->writer) std::thread(WriterLoop, recorder.channel).detach();
   recorder.on = true;
   static bool atExitSet = false;
   if (!atExitSet) {
@@ -389,9 +385,10 @@ void RecordStop(uint32_t tick) {
   WriteHeader(recorder, nullptr);
   Hand(recorder, std::to_string(tick) + " end\n");
   std::shared_ptr<Channel> channel = std::move(recorder.channel);
-#ifdef __EMSCRIPTEN__
-  ::close(channel->fd);
-#else
+  if (!channel->writer) {
+    ::close(channel->fd);
+    return;
+  }
   std::unique_lock lock(channel->mutex);
   channel->stopping = true;
   channel->wake.notify_one();
@@ -405,7 +402,6 @@ void RecordStop(uint32_t tick) {
                    channel->path.c_str());
     }
   }
-#endif
 }
 
 }  // namespace kit

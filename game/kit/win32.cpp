@@ -7,26 +7,22 @@
 #include <cstdio>
 #include <vector>
 
-#include "kit/kit_core.h"
+#include "kit/backend.h"
+#include "kit/quit.h"
+#include "kit/input/input.h"
+#include "kit/session.h"
 
 uint32_t GetTickCount() { return kit::NowTick(); }
 
-void Sleep(uint32_t milliseconds) {
-  if (kit::Headless()) {
-    kit::headless::Sleep(milliseconds);
-  } else {
-    kit::RealSleep(milliseconds);
-  }
-}
+void Sleep(uint32_t milliseconds) { kit::CurrentBackend().sleep(milliseconds); }
 
 namespace {
 
 // A letter's key follows the keyboard layout of the window (the key that
-// types that letter now); everything else, and the headless driver, uses the
-// US positions.
+// types that letter now); everything else uses the US positions.
 int ScanCodeOf(uint32_t virtualKey) {
-  if (kit::Running() && !kit::Headless()) {
-    if (int code = kit::real::LetterScanCode(virtualKey)) return code;
+  if (kit::Running()) {
+    if (int code = kit::CurrentBackend().letterScanCode(virtualKey)) return code;
   }
   return kit::ScanCodeFromVirtualKey(virtualKey);
 }
@@ -76,13 +72,7 @@ int MessageBoxA(HWND, const char* text, const char* caption, uint32_t) {
   if (!caption) caption = "";
   std::fprintf(stderr, "%s: %s\n", caption, text);
   std::fflush(stderr);
-  if (kit::Headless()) {
-    kit::headless::RecordMessageBox(caption, text);
-  } else {
-    kit::SetInsideMessageBox(true);
-    kit::real::ShowMessageBox(caption, text);
-    kit::SetInsideMessageBox(false);
-  }
+  kit::CurrentBackend().showMessageBox(caption, text);
   return IDOK;
 }
 

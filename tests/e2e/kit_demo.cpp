@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "kit/kit.h"
-#include "kit/kit_core.h"
+#include "kit/sdl/sdl.h"
 #include "kit/win32.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kit/kit_core.h"
+#include "kit/draw/pixels.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kit/kit_core.h"
+#include "kit/draw/pixels.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kit::Pixels pixels;

@@ -8,7 +8,8 @@
 #include <thread>
 
 #include "kit/big_buffer.h"
-#include "kit/kit_core.h"
+#include "kit/draw/pixels.h"
+#include "kit/loader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "kit/platform/edge_bars.h"
+#include "kit/sdl/edge_bars.h"
 
 namespace {
 

@@ -6,7 +6,9 @@
 #include <random>
 #include <type_traits>
 
-#include "kit/kit_core.h"
+#include "kit/backend.h"
+#include "kit/draw/back_buffer.h"
+#include "kit/draw/pixels.h"
 #include "kit_test_util.h"
 
 namespace {

@@ -3,7 +3,8 @@
 
 #include <cstdlib>
 
-#include "kit/kit_core.h"
+#include "kit/backend.h"
+#include "kit/headless/hooks.h"
 #include "kit/win32.h"
 
 namespace {
@@ -90,9 +91,9 @@ TEST_F(HeadlessTest, SleepAndAdvanceMoveTheVirtualClock) {
 }
 
 TEST_F(HeadlessTest, SleepingAnHourTakesNoRealTime) {
-  uint32_t realStart = kit::RealTick();
+  uint32_t realStart = kit::PlatformBackend().tick();
   for (int i = 0; i < 72; ++i) Sleep(50000);
-  EXPECT_LT(kit::RealTick() - realStart, 1000u);
+  EXPECT_LT(kit::PlatformBackend().tick() - realStart, 1000u);
 }
 
 class WrapTest : public KitTest {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/kit_core.h"
+#include "kit/input/input.h"
 #include "kit/win32.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "kit/kit_core.h"
+#include "kit/sdl/sdl.h"
 #include "support/test_support.h"
 
 namespace {

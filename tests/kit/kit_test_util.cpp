@@ -5,7 +5,6 @@
 
 #include <fstream>
 
-#include "kit/kit_internal.h"
 
 std::string KitTest::WriteImage(const std::string& name, int width, int height,
                                 const std::vector<uint32_t>& pixels) const {

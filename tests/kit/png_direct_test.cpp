@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <random>
 
-#include "kit/kit_core.h"
+#include "kit/draw/pixels.h"
+#include "kit/loader.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "kit/kit_core.h"
+#include "kit/draw/pixels.h"
+#include "kit/loader.h"
 
 namespace {
 

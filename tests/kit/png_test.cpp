@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "kit/kit_core.h"
+#include "kit/draw/pixels.h"
+#include "kit/loader.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "kit/headless/headless.h"
 #include "kit/kit.h"
-#include "kit/platform/scale.h"
+#include "kit/sdl/scale.h"
 
 namespace {
 

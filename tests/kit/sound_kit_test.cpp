@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "kit/kit_internal.h"
 #include "kit/sound/sound.h"
 #include "kit/win32.h"
 #include "kit_test_util.h"

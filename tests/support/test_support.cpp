@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/kit.h"
-#include "kit/kit_internal.h"
+#include "kit/loader.h"
 
 namespace fs = std::filesystem;
 

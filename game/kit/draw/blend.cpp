@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "kit/kit_core.h"
+#include "kit/draw/pixels.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KIT_X86_ROWS 1

@@ -6,7 +6,9 @@
 
 #include "kit/draw/frame.h"
 #include "kit/kit.h"
-#include "kit/kit_core.h"
+#include "kit/draw/back_buffer.h"
+#include "kit/headless/hooks.h"
+#include "kit/session.h"
 
 namespace kit {
 namespace {
@@ -116,7 +118,7 @@ KitColour KitMakeColour(int red, int green, int blue) {
 }
 
 int KitClearScreen() {
-  if (kit::Headless() && kit::ClearFails()) return -1;
+  if (kit::ClearFails()) return -1;
   kit::ClearBackBuffer();
   return 0;
 }

@@ -7,6 +7,9 @@
 // every call at once would have made.
 #include "kit/draw/frame.h"
 
+#include "kit/draw/back_buffer.h"
+#include "kit/session.h"
+
 #include <algorithm>
 #include <vector>
 

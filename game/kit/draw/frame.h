@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "kit/kit_core.h"
+#include "kit/draw/pixels.h"
 
 namespace kit {
 

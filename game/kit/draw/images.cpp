@@ -16,7 +16,11 @@
 #include "kit/draw/blend.h"
 #include "kit/draw/frame.h"
 #include "kit/kit.h"
-#include "kit/kit_core.h"
+#include "kit/draw/back_buffer.h"
+#include "kit/draw/pixels.h"
+#include "kit/headless/hooks.h"
+#include "kit/loader.h"
+#include "kit/session.h"
 
 namespace kit {
 namespace {
@@ -411,13 +415,6 @@ int32_t KitCutSubImage(int x, int y, int width, int height, int32_t source) {
   int32_t handle = kit::NewHandle();
   registry.images.emplace(handle, std::move(entry));
   return handle;
-}
-
-int KitReleaseHandle(int32_t handle, int) {
-  if (handle < 0) return -1;
-  if (kit::ImageRelease(handle)) return 0;
-  if (kit::SoundOwns(handle)) return kit::SoundRelease(handle) ? 0 : -1;
-  return -1;
 }
 
 int KitDrawImage(int x, int y, int32_t handle, int transparent) {

@@ -15,7 +15,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "kit/kit_core.h"
+#include "kit/draw/pixels.h"
 
 namespace kit {
 namespace {

@@ -8,7 +8,13 @@
 #include <string_view>
 #include <thread>
 
-#include "kit/kit_core.h"
+#include "kit/backend.h"
+#include "kit/draw/pixels.h"
+#include "kit/headless/hooks.h"
+#include "kit/input/input.h"
+#include "kit/loader.h"
+#include "kit/session.h"
+#include "kit/sound/sound.h"
 
 namespace kit {
 namespace {
@@ -58,7 +64,7 @@ void Record(KitHeadlessSoundEvent::Type type, int32_t handle, int value) {
 
 namespace headless {
 
-bool Init() {
+bool Init(const Settings&) {
   HeadlessState& state = State();
   state.closed = false;
   return true;
@@ -111,7 +117,18 @@ void RecordMessageBox(const char* caption, const char* text) {
   state.messageBoxes.push_back({caption, text});
 }
 
+// Letters stay at their US positions.
+int LetterScanCode(uint32_t) { return 0; }
+
 }  // namespace headless
+
+const Backend& HeadlessBackend() {
+  static const Backend backend{headless::Init, headless::End, headless::Present, headless::Pump,
+                               headless::Window, headless::RecordMessageBox, headless::Tick,
+                               headless::Sleep, headless::LetterScanCode, headless::FrameMs,
+                               false};
+  return backend;
+}
 
 bool ClearFails() { return State().failClear; }
 
@@ -189,6 +206,8 @@ void KitHeadlessClearRecords() {
 }
 
 uint64_t KitHeadlessPresentCount() { return State().presents; }
+
+void KitHeadlessWaitForLoads() { kit::WaitForLoadJobs(); }
 
 const uint32_t* KitHeadlessFramePixels() {
   kit::HeadlessState& state = State();

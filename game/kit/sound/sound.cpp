@@ -10,7 +10,9 @@
 #include <unordered_map>
 
 #include "kit/kit.h"
-#include "kit/kit_internal.h"
+#include "kit/headless/hooks.h"
+#include "kit/loader.h"
+#include "kit/session.h"
 #include "kit/sound/sound_mixer.h"
 
 namespace kit {
@@ -132,14 +134,14 @@ void PrefetchSound(const char* path) {
   });
 }
 
-bool SoundStartup(bool headless) {
+bool SoundStartup(bool openDevice) {
   SoundState& state = State();
   if (state.started) return true;
-  state.headless = headless;
+  state.headless = !openDevice;
   state.started = true;
   state.lastTick = NowTick();
   MixerInit(state.mixer, kVirtualRate, true);
-  if (headless) return true;
+  if (!openDevice) return true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     SDL_Log("Sound is off: %s", SDL_GetError());
     return true;

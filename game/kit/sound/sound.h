@@ -8,6 +8,15 @@
 
 namespace kit {
 
+// The session's side of sound.
+bool SoundStartup(bool openDevice);   // a missing device leaves sound silent, not failed
+void SoundShutdown();                 // stops the device, frees every sound
+bool SoundOwns(int32_t handle);
+int SoundLoadPending(int32_t handle); // as KitIsLoadPending
+bool SoundRelease(int32_t handle);
+void SoundAdvance(uint32_t milliseconds);  // headless: plays consume virtual time
+void PrefetchSound(const char* path);
+
 // Plays of the handle that sound now; -1 for a handle that is not a loaded sound.
 int SoundPlayCount(int32_t handle);
 // The amplitude factor the handle's plays are mixed with; -1 as above.

@@ -2,19 +2,9 @@
 
 #include <cstdint>
 
-#ifndef __EMSCRIPTEN__
 #include <sys/mman.h>
-#endif
 
 namespace kit {
-
-#ifdef __EMSCRIPTEN__
-
-// A page's memory is one flat array: there is nothing to map.
-void* AllocateBigBuffer(size_t bytes) { return ::operator new(bytes); }
-void FreeBigBuffer(void* buffer, size_t) { ::operator delete(buffer); }
-
-#else
 
 namespace {
 
@@ -57,7 +47,5 @@ void* AllocateBigBuffer(size_t bytes) {
 void FreeBigBuffer(void* buffer, size_t bytes) {
   if (buffer) munmap(buffer, MappedLength(bytes));
 }
-
-#endif
 
 }  // namespace kit

@@ -2,7 +2,7 @@
 // size, then each frame only the target pixels fed by damaged source pixels
 // are redrawn. Two 8-bit channels travel packed in one 32-bit word (red and
 // blue, alpha and green), so one multiplication weighs two channels.
-#include "kit/platform/scale.h"
+#include "kit/sdl/scale.h"
 
 #include <algorithm>
 #include <cmath>

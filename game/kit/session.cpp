@@ -1,15 +1,21 @@
 // The kit session: set-up values, KitInit and KitEnd, frames, and the choice
-// between the real back end (SDL, or the page on the web) and the headless driver.
-#include <time.h>
+// of the back end they go to.
+#include "kit/session.h"
 
+#include "kit/backend.h"
+#include "kit/draw/back_buffer.h"
 #include "kit/headless/headless.h"
-#include "kit/kit.h"
-#include "kit/kit_core.h"
+#include "kit/input/input.h"
+#include "kit/loader.h"
+#include "kit/quit.h"
+#include "kit/record.h"
+#include "kit/sound/sound.h"
 
 namespace kit {
 namespace {
 
 bool running = false;
+const Backend* active = nullptr;   // the back end KitInit started
 
 }  // namespace
 
@@ -20,27 +26,12 @@ Settings& CurrentSettings() {
 
 bool Running() { return running; }
 
-uint32_t RealTick() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  uint64_t milliseconds = uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
-  return static_cast<uint32_t>(milliseconds);   // wraps like the Windows tick count
+const Backend& CurrentBackend() {
+  if (active) return *active;
+  return KitHeadlessEnabled() ? HeadlessBackend() : PlatformBackend();
 }
 
-void RealSleep(uint32_t milliseconds) {
-#ifdef __EMSCRIPTEN__
-  // The page keeps running meanwhile, and the background loads use the time.
-  web::Sleep(milliseconds);
-#else
-  timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&wait, &wait) != 0) {
-  }
-#endif
-}
-
-bool Headless() { return KitHeadlessEnabled(); }
-
-uint32_t NowTick() { return Headless() ? headless::Tick() : RealTick(); }
+uint32_t NowTick() { return CurrentBackend().tick(); }
 
 }  // namespace kit
 
@@ -66,7 +57,7 @@ int KitSetLogFileOutput(int) { return 0; }   // the kit never writes a log file
 
 KitWindow KitGetMainWindow() {
   if (!kit::Running()) return nullptr;
-  return kit::Headless() ? kit::headless::Window() : kit::real::Window();
+  return kit::CurrentBackend().window();
 }
 
 int KitSetAllowSecondInstance(int allow) {
@@ -89,21 +80,15 @@ int KitInit() {
   // Before SDL starts, which keeps a handler it finds in place.
   kit::WatchQuitSignals();
   kit::ResetFrames();
-  bool headless = kit::Headless();
-  bool ok = headless ? kit::headless::Init() : kit::real::Init(kit::CurrentSettings());
-  if (!ok) return -1;
-  if (!headless) kit::WatchDisplayConnection();
-  if (!kit::SoundStartup(headless)) {
-    if (headless) {
-      kit::headless::End();
-    } else {
-      kit::real::End();
-    }
+  const kit::Backend& backend = kit::CurrentBackend();
+  if (!backend.init(kit::CurrentSettings())) return -1;
+  if (!kit::SoundStartup(backend.opensAudioDevice)) {
+    backend.end();
     return -1;
   }
+  kit::active = &backend;
   kit::running = true;
-  // The real back end paces its presents to 60 a second.
-  kit::RecordStart(kit::NowTick(), headless ? kit::headless::FrameMs() : 16);
+  kit::RecordStart(backend.tick(), backend.frameMs());
   return 0;
 }
 
@@ -114,14 +99,9 @@ int KitEnd() {
   kit::StopLoaders();
   kit::SoundShutdown();
   kit::ImagesReset();
-  if (kit::Running()) {
-    if (kit::Headless()) {
-      kit::headless::End();
-    } else {
-      kit::real::End();
-    }
-  }
+  if (kit::Running()) kit::CurrentBackend().end();
   kit::running = false;
+  kit::active = nullptr;
   kit::CurrentSettings() = {};
   kit::InputReset();
   kit::ResetFrames();
@@ -136,8 +116,7 @@ int KitSetDrawTarget(int32_t target) { return target == kKitBackBuffer ? 0 : -1;
 int KitPresentFrame() {
   if (!kit::Running()) return -1;
   const kit::FrameDamage damage = kit::FinishFrame();
-  const uint32_t* back = kit::BackBuffer();
-  int result = kit::Headless() ? kit::headless::Present(back, damage) : kit::real::Present(back, damage);
+  int result = kit::CurrentBackend().present(kit::BackBuffer(), damage);
   if (result != 0) kit::FramePresentFailed();
   return result;
 }
@@ -145,9 +124,7 @@ int KitPresentFrame() {
 int KitPumpMessages() {
   if (!kit::Running()) return -1;
   // A quit signal ends the game as a closed window does, and is recorded so.
-  int result = kit::QuitRequested()  ? 1
-               : kit::Headless()     ? kit::headless::Pump()
-                                     : kit::real::Pump();
+  int result = kit::QuitRequested() ? 1 : kit::CurrentBackend().pump();
   // Every change of the input state happens in a pump.
   kit::RecordPump(kit::NowTick(), result != 0);
   return result;

@@ -30,10 +30,16 @@
 #include <string>
 #include <thread>
 
+#include "kit/backend.h"
+#include "kit/draw/pixels.h"
+#include "kit/input/input.h"
 #include "kit/kit.h"
-#include "kit/kit_core.h"
-#include "kit/platform/edge_bars.h"
-#include "kit/platform/scale.h"
+#include "kit/loader.h"
+#include "kit/quit.h"
+#include "kit/sdl/edge_bars.h"
+#include "kit/sdl/scale.h"
+#include "kit/sdl/sdl.h"
+#include "kit/session.h"
 
 namespace kit::sdl {
 namespace {
@@ -41,7 +47,7 @@ namespace {
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
 constexpr std::chrono::microseconds kFrameInterval{16667};
 
-struct Backend {
+struct WindowState {
   SDL_Window* window = nullptr;
   PictureInWindow picture;
   EdgeBars bars;   // beside or above and below a picture of another shape than the window
@@ -63,7 +69,7 @@ struct Backend {
   std::chrono::steady_clock::time_point nextPresent{};
 };
 
-Backend backend;
+WindowState backend;
 
 // Set when the last KitInit found no display: error boxes then go to
 // standard error only, instead of SDL trying (and failing, slowly) to open
@@ -373,7 +379,7 @@ void Release() {
   if (backend.window) SDL_DestroyWindow(backend.window);
   ReleaseInstanceLock(backend.lockFd);
   if (backend.pads) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-  backend = Backend{};
+  backend = WindowState{};
   SDL_QuitSubSystem(kSubsystems);
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
@@ -396,7 +402,7 @@ void ChooseVideoDrivers() {
 }  // namespace
 
 bool Init(const Settings& settings) {
-  backend = Backend{};
+  backend = WindowState{};
   if (!settings.allowSecondInstance) {
     backend.lockFd = AcquireInstanceLock(settings.title);
     if (backend.lockFd == kNoLockFolder) {
@@ -446,6 +452,7 @@ bool Init(const Settings& settings) {
   backend.fullRedraw = true;
   backend.nextPresent = std::chrono::steady_clock::now();
   SDL_PumpEvents();
+  WatchDisplayConnection();
   return true;
 }
 
@@ -500,6 +507,8 @@ int LetterScanCode(uint32_t virtualKey) {
 // call, whatever the player's is, and put everything back afterwards.
 void ShowMessageBox(const char* caption, const char* text) {
   if (noDisplay) return;
+  // A quit signal that comes while the box is up ends the process (quit.cpp).
+  SetInsideMessageBox(true);
   struct Saved {
     const char* name;
     bool had;
@@ -537,6 +546,20 @@ void ShowMessageBox(const char* caption, const char* text) {
       }
     }
   }
+  SetInsideMessageBox(false);
 }
 
+uint32_t FrameMs() { return 16; }   // presents are paced to 60 a second
+
 }  // namespace kit::sdl
+
+namespace kit {
+
+const Backend& PlatformBackend() {
+  static const Backend backend{sdl::Init, sdl::End, sdl::Present, sdl::Pump, sdl::Window,
+                               sdl::ShowMessageBox, sdl::Tick, sdl::Sleep, sdl::LetterScanCode,
+                               sdl::FrameMs, true};
+  return backend;
+}
+
+}  // namespace kit

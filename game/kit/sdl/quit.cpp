@@ -32,9 +32,6 @@
 //
 // A reader that goes away (a pipe on standard error or the recording) must
 // not kill the game with SIGPIPE: writes to it fail instead, as writes do.
-//
-// On the web there are no signals, no threads and no X server: nothing is
-// watched there.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -50,7 +47,10 @@
 #include <mutex>
 #include <thread>
 
-#include "kit/kit_core.h"
+#include "kit/quit.h"
+#include "kit/record.h"
+#include "kit/sdl/sdl.h"
+#include "kit/session.h"
 
 namespace kit {
 namespace {
@@ -62,7 +62,6 @@ std::atomic<int> quitSignal{0};
 std::atomic<bool> windowSystemFailed{false};
 std::atomic<bool> insideMessageBox{false};
 
-#ifndef __EMSCRIPTEN__
 constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
 constexpr uint32_t kWatchdogPollMs = 20;
 
@@ -132,7 +131,7 @@ void Watchdog() {
         RecordStop(NowTick());
         _exit(0);
       }
-      RealSleep(kWatchdogPollMs);
+      sdl::Sleep(kWatchdogPollMs);
     }
   }
 }
@@ -175,12 +174,10 @@ int OnXError(void*, XErrorEventView* event) {
   }
   return 0;
 }
-#endif
 
 }  // namespace
 
 void WatchQuitSignals() {
-#ifndef __EMSCRIPTEN__
   static std::once_flag once;
   std::call_once(once, [] {
     // Writes to a reader that went away fail with EPIPE instead.
@@ -195,22 +192,18 @@ void WatchQuitSignals() {
     action.sa_flags = SA_RESTART;
     for (int signalNumber : kQuitSignals) sigaction(signalNumber, &action, nullptr);
   });
-#endif
 }
 
 void WatchWindowSystemErrors() {
-#ifndef __EMSCRIPTEN__
   // Loaded for good: SDL loads the same library, or none.
   void* xlib = dlopen("libX11.so.6", RTLD_LAZY);
   if (!xlib) return;
   using ErrorHandler = int (*)(void*, XErrorEventView*);
   using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
   if (auto set = reinterpret_cast<SetErrorHandler>(dlsym(xlib, "XSetErrorHandler"))) set(OnXError);
-#endif
 }
 
 void WatchDisplayConnection() {
-#ifndef __EMSCRIPTEN__
   void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
   if (!xlib) return;   // not on X11
   using IoHandler = int (*)(void*);
@@ -220,7 +213,6 @@ void WatchDisplayConnection() {
   using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
   if (auto set = reinterpret_cast<SetErrorHandler>(dlsym(xlib, "XSetErrorHandler"))) set(OnXError);
   dlclose(xlib);   // SDL keeps it loaded
-#endif
 }
 
 bool QuitRequested() { return quitSignal.load() != 0 || windowSystemFailed.load(); }

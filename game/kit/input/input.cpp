@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "kit/kit.h"
-#include "kit/kit_core.h"
+#include "kit/input/input.h"
 
 namespace kit {
 namespace {

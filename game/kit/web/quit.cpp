@@ -1,6 +1,6 @@
 // A page has no signals and no display connection to lose: the game ends by
 // its own menu or Escape, or with the page. Nothing to watch.
-#include "kit/kit_core.h"
+#include "kit/quit.h"
 
 namespace kit {
 

@@ -3,7 +3,7 @@
 // to the bar's length and darkened. Only edges whose rows changed are read
 // again, and only when a mean changed are the bars worked out anew, so an
 // animation away from the edge costs the bars nothing.
-#include "kit/platform/edge_bars.h"
+#include "kit/sdl/edge_bars.h"
 
 #include <algorithm>
 #include <array>

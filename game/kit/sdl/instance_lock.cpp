@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "kit/kit_core.h"
+#include "kit/sdl/sdl.h"
 
 namespace kit {
 namespace {

@@ -1,6 +1,8 @@
-// What the parts of the kit share among themselves; not for the game.
+// The background loaders: jobs that read and decode files while the game
+// runs, and prefetching, which decodes files before they are asked for.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,15 +11,6 @@
 #include <vector>
 
 namespace kit {
-
-constexpr int kScreenWidth = 1200;
-constexpr int kScreenHeight = 800;
-
-// One handle space for images and sounds: never reused within a run.
-int32_t NewHandle();
-
-// True between KitSetAsyncLoading(1) and KitSetAsyncLoading(0).
-bool AsyncLoadingOn();
 
 // Runs job on the background loaders (KitEnd drops the jobs not yet started
 // and waits for the running ones). Queued file jobs start largest file
@@ -46,7 +39,19 @@ FileIdentity IdentityOf(const char* path);
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t maxBytes,
                    FileIdentity* identity = nullptr);
 
-// Prefetching (loader.cpp): a file decoded on the loaders before it is asked
+void WaitForLoadJobs();
+bool LoadJobsInFlight();
+// Waits until a background load ends, or for most at the longest; false at
+// once when none is queued or running.
+bool WaitForLoadProgress(std::chrono::milliseconds most);
+void StopLoaders();                 // drops queued loads, waits for running ones,
+                                    // ends the worker threads, and starts
+                                    // handles and the async flag afresh
+bool RunOneLoadJob();               // runs the next queued load on this thread;
+                                    // false when none is queued (the web has
+                                    // no loader threads)
+
+// Prefetching: a file decoded on the loaders before it is asked
 // for, so that its requests find it done. A request that comes while it is
 // still queued or decoding waits for it as for any background load; one that
 // finds the file changed since it was read loads it afresh. A failure is a
@@ -75,25 +80,5 @@ PrefetchTaken TakePrefetch(const std::string& name, const char* path, bool mayWa
                            const PrefetchAdopt& adopt);
 // Files prefetched whose requests have not all come.
 size_t PrefetchesHeld();
-void PrefetchImage(const char* path);   // draw/images.cpp
-void PrefetchSound(const char* path);   // sound/sound.cpp
-
-bool Headless();
-bool LoadRefused(const char* path);   // headless: KitHeadlessRefuseLoads
-uint32_t NowTick();   // GetTickCount of the active back end
-
-// Headless records (no-ops unless headless).
-void RecordSoundPlay(int32_t handle, int playType);
-void RecordSoundStop(int32_t handle);
-void RecordSoundVolume(int32_t handle, int volume);
-
-// The sound side, implemented in the sound files.
-bool SoundStartup(bool headless);     // opens the audio device unless headless; a
-                                      // missing device leaves sound silent, not failed
-void SoundShutdown();                 // stops the device, frees every sound
-bool SoundOwns(int32_t handle);
-int SoundLoadPending(int32_t handle); // as KitIsLoadPending
-bool SoundRelease(int32_t handle);
-void SoundAdvance(uint32_t milliseconds);  // headless: plays consume virtual time
 
 }  // namespace kit

@@ -5,7 +5,7 @@
 
 #include <iterator>
 
-#include "kit/kit_core.h"
+#include "kit/input/input.h"
 
 namespace kit {
 namespace {

@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "kit/kit_core.h"
+#include "kit/backend.h"
+#include "kit/session.h"
 
 namespace kit {
 

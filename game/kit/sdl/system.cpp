@@ -1,0 +1,30 @@
+// The desktop's clock, sleep and threads.
+#include <time.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "kit/sdl/sdl.h"
+#include "kit/session.h"
+
+namespace kit {
+
+unsigned BackgroundThreadLimit() { return std::max(std::thread::hardware_concurrency(), 1u); }
+
+namespace sdl {
+
+uint32_t Tick() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  uint64_t milliseconds = uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
+  return static_cast<uint32_t>(milliseconds);   // wraps like the Windows tick count
+}
+
+void Sleep(uint32_t milliseconds) {
+  timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&wait, &wait) != 0) {
+  }
+}
+
+}  // namespace sdl
+}  // namespace kit
