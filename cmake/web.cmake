@@ -43,7 +43,7 @@ function(varnock_web_site target)
   string(REPLACE ";" "," exports "${exports}")
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${site}
-    LINK_DEPENDS "${web_dir}/pre.js;${asset_files}")
+    LINK_DEPENDS "${web_dir}/pre.js;${web_dir}/library.js;${asset_files}")
   target_link_options(${target} PRIVATE
     # The game's loops block as on the desktop; ASYNCIFY lets them wait for
     # the browser. No threads: a page would need special headers for them.
@@ -57,6 +57,7 @@ function(varnock_web_site target)
     "-sEXPORTED_FUNCTIONS=${exports}"
     "-sEXPORTED_RUNTIME_METHODS=FS,ENV,ccall,cwrap"
     "SHELL:--pre-js ${web_dir}/pre.js"
+    "SHELL:--js-library ${web_dir}/library.js"
     # The game finds its pictures and sounds in its folder, as on the desktop.
     "SHELL:--preload-file ${assets}/img@/varnock/img"
     "SHELL:--preload-file ${assets}/se@/varnock/se"

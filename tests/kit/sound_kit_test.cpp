@@ -291,7 +291,7 @@ class RealSoundStart {
     hadDriver_ = previous != nullptr;
     if (previous) saved_ = previous;
     setenv("SDL_AUDIODRIVER", driver, 1);
-    started_ = kit::SoundStartup(false);
+    started_ = kit::SoundStartup(true);
     if (hadDriver_) {
       setenv("SDL_AUDIODRIVER", saved_.c_str(), 1);
     } else {
@@ -300,7 +300,7 @@ class RealSoundStart {
   }
   ~RealSoundStart() {
     kit::SoundShutdown();
-    kit::SoundStartup(true);
+    kit::SoundStartup(false);
   }
   bool started() const { return started_; }
 

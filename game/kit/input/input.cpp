@@ -1,5 +1,7 @@
 // The kit's input state: what the devices report, masked by the synthetic
 // releases of SendInput, and the scan-code tables.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "kit/kit.h"
@@ -96,6 +98,12 @@ bool InputPumpReleaseKeys() {
     }
   }
   return true;
+}
+
+int PointerToBackBuffer(double offset, double size, int full) {
+  if (!(size > 0)) size = 1;
+  // Far outside is outside all the same, and stays an int.
+  return int(std::clamp(std::floor(offset * full / size), -1e9, 1e9));
 }
 
 int InputPhysicalButtons() { return input.buttons; }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace kit {
 
@@ -36,5 +38,16 @@ bool InputPumpReleaseKeys();   // all keys up (focus gone elsewhere)
 int ScanCodeFromVirtualKey(uint32_t virtualKey);
 // The same for an SDL scancode (SDL_Scancode value), or 0.
 int ScanCodeFromSdl(int sdlScancode);
+// The same for a browser's name of a key position (KeyboardEvent.code:
+// "KeyZ", "Escape", "ArrowUp"), or 0; and every name that gives one,
+// separated by spaces.
+int ScanCodeFromKeyName(std::string_view name);
+std::string KnownKeyNames();
+
+// A pointer's offset from the picture's edge, in a picture shown `size`
+// wide (window or CSS pixels), as back-buffer pixels of a picture `full`
+// wide, rounded towards minus infinity: outside the picture it falls
+// outside 0..full-1.
+int PointerToBackBuffer(double offset, double size, int full);
 
 }  // namespace kit

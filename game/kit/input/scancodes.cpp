@@ -1,9 +1,11 @@
-// Scan-code tables: Windows virtual keys and SDL scancodes to the kit's PC
-// set-1 numbering (Escape 1, Z 0x2C; extended keys such as the arrows have
+// Scan-code tables: Windows virtual keys, SDL scancodes and the browser's
+// key names to the kit's PC set-1 numbering (Escape 1, Z 0x2C; extended keys such as the arrows have
 // 0x80 added, Up 0xC8).
 #include <SDL_scancode.h>
 
 #include <iterator>
+#include <string>
+#include <string_view>
 
 #include "kit/input/input.h"
 
@@ -73,6 +75,67 @@ constexpr Pair kSdlKeys[] = {
     {SDL_SCANCODE_LANG4, 0x70}, {SDL_SCANCODE_LANG5, 0x94},
 };
 
+// The browser's names of key positions (KeyboardEvent.code) as SDL scancodes,
+// which are the same USB positions; letters, digits and F1-F12 go by rule.
+struct NamedKey {
+  std::string_view name;
+  int sdl;
+};
+constexpr NamedKey kKeyNames[] = {
+    {"Enter", SDL_SCANCODE_RETURN}, {"Escape", SDL_SCANCODE_ESCAPE},
+    {"Backspace", SDL_SCANCODE_BACKSPACE}, {"Tab", SDL_SCANCODE_TAB}, {"Space", SDL_SCANCODE_SPACE},
+    {"Minus", SDL_SCANCODE_MINUS}, {"Equal", SDL_SCANCODE_EQUALS},
+    {"BracketLeft", SDL_SCANCODE_LEFTBRACKET}, {"BracketRight", SDL_SCANCODE_RIGHTBRACKET},
+    {"Backslash", SDL_SCANCODE_BACKSLASH}, {"Semicolon", SDL_SCANCODE_SEMICOLON},
+    {"Quote", SDL_SCANCODE_APOSTROPHE}, {"Backquote", SDL_SCANCODE_GRAVE},
+    {"Comma", SDL_SCANCODE_COMMA}, {"Period", SDL_SCANCODE_PERIOD}, {"Slash", SDL_SCANCODE_SLASH},
+    {"CapsLock", SDL_SCANCODE_CAPSLOCK}, {"PrintScreen", SDL_SCANCODE_PRINTSCREEN},
+    {"ScrollLock", SDL_SCANCODE_SCROLLLOCK}, {"Pause", SDL_SCANCODE_PAUSE},
+    {"Insert", SDL_SCANCODE_INSERT}, {"Home", SDL_SCANCODE_HOME}, {"PageUp", SDL_SCANCODE_PAGEUP},
+    {"Delete", SDL_SCANCODE_DELETE}, {"End", SDL_SCANCODE_END}, {"PageDown", SDL_SCANCODE_PAGEDOWN},
+    {"ArrowRight", SDL_SCANCODE_RIGHT}, {"ArrowLeft", SDL_SCANCODE_LEFT},
+    {"ArrowDown", SDL_SCANCODE_DOWN}, {"ArrowUp", SDL_SCANCODE_UP},
+    {"NumLock", SDL_SCANCODE_NUMLOCKCLEAR}, {"NumpadDivide", SDL_SCANCODE_KP_DIVIDE},
+    {"NumpadMultiply", SDL_SCANCODE_KP_MULTIPLY}, {"NumpadSubtract", SDL_SCANCODE_KP_MINUS},
+    {"NumpadAdd", SDL_SCANCODE_KP_PLUS}, {"NumpadEnter", SDL_SCANCODE_KP_ENTER},
+    {"Numpad1", SDL_SCANCODE_KP_1}, {"Numpad2", SDL_SCANCODE_KP_2}, {"Numpad3", SDL_SCANCODE_KP_3},
+    {"Numpad4", SDL_SCANCODE_KP_4}, {"Numpad5", SDL_SCANCODE_KP_5}, {"Numpad6", SDL_SCANCODE_KP_6},
+    {"Numpad7", SDL_SCANCODE_KP_7}, {"Numpad8", SDL_SCANCODE_KP_8}, {"Numpad9", SDL_SCANCODE_KP_9},
+    {"Numpad0", SDL_SCANCODE_KP_0}, {"NumpadDecimal", SDL_SCANCODE_KP_PERIOD},
+    {"NumpadEqual", SDL_SCANCODE_KP_EQUALS}, {"IntlBackslash", SDL_SCANCODE_NONUSBACKSLASH},
+    {"ContextMenu", SDL_SCANCODE_APPLICATION}, {"IntlRo", SDL_SCANCODE_INTERNATIONAL1},
+    {"KanaMode", SDL_SCANCODE_INTERNATIONAL2}, {"IntlYen", SDL_SCANCODE_INTERNATIONAL3},
+    {"Convert", SDL_SCANCODE_INTERNATIONAL4}, {"NonConvert", SDL_SCANCODE_INTERNATIONAL5},
+    {"ControlLeft", SDL_SCANCODE_LCTRL}, {"ShiftLeft", SDL_SCANCODE_LSHIFT},
+    {"AltLeft", SDL_SCANCODE_LALT}, {"MetaLeft", SDL_SCANCODE_LGUI},
+    {"ControlRight", SDL_SCANCODE_RCTRL}, {"ShiftRight", SDL_SCANCODE_RSHIFT},
+    {"AltRight", SDL_SCANCODE_RALT}, {"MetaRight", SDL_SCANCODE_RGUI},
+};
+
+// "Key" or "Digit" followed by one character of first..last: its offset.
+int Suffix(std::string_view name, std::string_view prefix, char first, char last) {
+  if (name.size() != prefix.size() + 1 || name.substr(0, prefix.size()) != prefix) return -1;
+  char c = name.back();
+  return c >= first && c <= last ? c - first : -1;
+}
+
+int SdlFromKeyName(std::string_view name) {
+  if (int letter = Suffix(name, "Key", 'A', 'Z'); letter >= 0) return SDL_SCANCODE_A + letter;
+  if (int digit = Suffix(name, "Digit", '0', '9'); digit >= 0) {
+    return digit == 0 ? SDL_SCANCODE_0 : SDL_SCANCODE_1 + digit - 1;
+  }
+  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
+    int number = 0;
+    for (char c : name.substr(1)) number = c >= '0' && c <= '9' ? number * 10 + (c - '0') : 100;
+    if (number >= 1 && number <= 12) return SDL_SCANCODE_F1 + number - 1;
+    return 0;
+  }
+  for (const NamedKey& key : kKeyNames) {
+    if (key.name == name) return key.sdl;
+  }
+  return 0;
+}
+
 int Find(const Pair* table, size_t size, int from) {
   for (size_t i = 0; i < size; ++i) {
     if (table[i].from == from) return table[i].to;
@@ -101,6 +164,21 @@ int ScanCodeFromSdl(int sdlScancode) {
     return 0x3B + (sdlScancode - SDL_SCANCODE_F1);
   }
   return Find(kSdlKeys, std::size(kSdlKeys), sdlScancode);
+}
+
+int ScanCodeFromKeyName(std::string_view name) {
+  int sdl = SdlFromKeyName(name);
+  return sdl ? ScanCodeFromSdl(sdl) : 0;
+}
+
+std::string KnownKeyNames() {
+  std::string names;
+  for (char c = 'A'; c <= 'Z'; ++c) names += std::string("Key") + c + ' ';
+  for (char c = '0'; c <= '9'; ++c) names += std::string("Digit") + c + ' ';
+  for (int f = 1; f <= 12; ++f) names += "F" + std::to_string(f) + ' ';
+  for (const NamedKey& key : kKeyNames) names += std::string(key.name) + ' ';
+  names.pop_back();
+  return names;
 }
 
 }  // namespace kit

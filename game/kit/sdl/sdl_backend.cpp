@@ -280,13 +280,8 @@ void UpdateMouse() {
   }
   SDL_GetWindowSize(backend.window, &width, &height);
   DamageRect target = Letterbox(std::max(width, 1), std::max(height, 1));
-  // Back-buffer pixels, rounded towards minus infinity; outside the drawn
-  // area they fall outside 0..1199 / 0..799.
-  auto map = [](int64_t position, int origin, int size, int full) {
-    int64_t scaled = (position - origin) * full;
-    return int(scaled >= 0 ? scaled / size : -((-scaled + size - 1) / size));
-  };
-  InputSetMouse(map(x, target.x, target.w, kScreenWidth), map(y, target.y, target.h, kScreenHeight));
+  InputSetMouse(PointerToBackBuffer(x - target.x, target.w, kScreenWidth),
+                PointerToBackBuffer(y - target.y, target.h, kScreenHeight));
 }
 
 // Borderless fullscreen on the window's display, or back to the window as it

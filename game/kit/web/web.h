@@ -1,7 +1,23 @@
 // What the files of the web slot share among themselves.
 #pragma once
 
+#include <emscripten.h>
+
 namespace kit::web {
+
+// The page's clock, performance.now()'s milliseconds.
+inline double PageNow() { return emscripten_get_now(); }
+
+// loads.cpp: the background loads, run in the game's idle time.
+struct LoadRun {
+  double now = 0;        // the clock after the last load
+  bool ran = false;      // at least one load ran
+  bool drained = false;  // the queue was found empty
+};
+// After a present, until the next frame is due (at least one load).
+void RunLoadsAfterFrame(double nextFrame, bool stillFrame);
+// During a sleep that ends at due.
+LoadRun RunLoadsInSleep(double due);
 
 // web_audio.cpp: pulls the mixer by the clock while the page's audio does not
 // run yet (no gesture so far), so plays keep their time. Once a frame.
