@@ -4,6 +4,7 @@
 
 #include "kit/kit.h"
 #include "kit/win32.h"
+#include "play/cut_input.h"
 #include "play/draw_board.h"
 #include "play/game_rules.h"
 #include "play/game_scene.h"
@@ -59,12 +60,12 @@ void Finish(GameScene& scene, GameState& state) {
 }
 
 void JudgeCut(GameScene& scene, GameState& state) {
-  state.answerRight = IsBalanced(scene);
+  state.answerRight = IsBalanced(scene.board);
   PlayEffect(state.answerRight ? scene.correctSe : scene.errorSe);
   state.cutPath.clear();
 
   // The whole board counts, the cut-off piece too, at the level before any level-up.
-  int32_t weight = (CountBlocks(scene) + 2 * CountHeavyBlocks(scene)) * state.level;
+  int32_t weight = (CountBlocks(scene.board) + 2 * CountHeavyBlocks(scene.board)) * state.level;
   double speed = state.bonusTime > 0 ? kSpeedFactor : 1.0;
   double answer = state.answerRight ? 1.0 : kWrongFactor;
   state.score += static_cast<int32_t>((speed * weight) * answer);
@@ -98,8 +99,8 @@ void StepPhase(GameScene& scene, GameState& state) {
   ExtendCutPath(scene, state.cutPath);
   UndoCutPoint(state.cutPath, scene);
   // A confirm whose cut does not make two pieces is ignored without a sound.
-  if (ConfirmHeld(scene.context) && LabelRegions(scene, state.cutPath)) {
-    MarkCutOff(scene);
+  if (ConfirmHeld(scene.context) && LabelRegions(scene.board, state.cutPath, scene.regionLabels)) {
+    MarkCutOff(scene.board, scene.regionLabels);
     JudgeCut(scene, state);
   }
 }

@@ -1,6 +1,6 @@
 #include "puzzle/cut_eval.h"
 
-#include "puzzle/game_record.h"
+#include <cstddef>
 
 namespace {
 
@@ -21,9 +21,7 @@ bool PathNeighbourIs(const CutPath& path, int k, int column, int row) {
 
 }  // namespace
 
-bool LabelRegions(GameScene& scene, const CutPath& path) {
-  const Board& board = scene.board;
-  int8_t* labels = scene.regionLabels;
+bool LabelRegions(const Board& board, const CutPath& path, RegionLabels& labels) {
   for (int i = 0; i < 36; ++i) labels[i] = 0;
   int8_t counter = 0;
   const auto newLabel = [&]() { return ++counter; };
@@ -86,16 +84,16 @@ bool LabelRegions(GameScene& scene, const CutPath& path) {
   return distinctCount == 2;
 }
 
-void MarkCutOff(GameScene& scene) {
+void MarkCutOff(Board& board, const RegionLabels& labels) {
   for (int i = 0; i < 36; ++i) {
-    if (scene.regionLabels[i] == 1) scene.board[i] = static_cast<int8_t>(scene.board[i] | kCutOffFlag);
+    if (labels[i] == 1) board[i] = static_cast<int8_t>(board[i] | kCutOffFlag);
   }
 }
 
-bool IsBalanced(const GameScene& scene) {
+bool IsBalanced(const Board& board) {
   int32_t cutOff = 0;
   int32_t remaining = 0;
-  for (int8_t cell : scene.board) {
+  for (int8_t cell : board) {
     int32_t weight = 0;
     if (cell & 1) weight += 1;
     if (cell & 2) weight += 2;
@@ -108,17 +106,17 @@ bool IsBalanced(const GameScene& scene) {
   return cutOff == remaining;
 }
 
-int32_t CountBlocks(const GameScene& scene) {
+int32_t CountBlocks(const Board& board) {
   int32_t count = 0;
-  for (int8_t cell : scene.board) {
+  for (int8_t cell : board) {
     if (cell != kEmptyCell) ++count;
   }
   return count;
 }
 
-int32_t CountHeavyBlocks(const GameScene& scene) {
+int32_t CountHeavyBlocks(const Board& board) {
   int32_t count = 0;
-  for (int8_t cell : scene.board) {
+  for (int8_t cell : board) {
     if (cell & 2) ++count;
   }
   return count;

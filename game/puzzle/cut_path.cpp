@@ -1,8 +1,6 @@
 #include "puzzle/cut_path.h"
 
-#include "kit/kit.h"
-#include "kit/win32.h"
-#include "puzzle/game_record.h"
+#include <cstddef>
 
 namespace {
 
@@ -11,20 +9,6 @@ constexpr int kLatticeSize = kBoardSize + 1;
 bool IsBlock(const Board& board, int column, int row) {
   return column >= 0 && column < kBoardSize && row >= 0 && row < kBoardSize &&
          board[CellIndex(column, row)] != kEmptyCell;
-}
-
-// The lattice point whose 61 x 61 square (bounds included) holds the cursor.
-bool HitLatticePoint(int x, int y, int& column, int& row) {
-  for (int c = 0; c < kLatticeSize; ++c) {
-    for (int r = 0; r < kLatticeSize; ++r) {
-      if (x >= 270 + 100 * c && x <= 330 + 100 * c && y >= 70 + 100 * r && y <= 130 + 100 * r) {
-        column = c;
-        row = r;
-        return true;
-      }
-    }
-  }
-  return false;
 }
 
 bool BlockAroundPoint(const Board& board, int column, int row) {
@@ -56,7 +40,7 @@ bool InPath(const CutPath& path, size_t length, int column, int row) {
   return false;
 }
 
-void ExtendTowards(const Board& board, CutPath& path, int column, int row) {
+void ExtendTowards(const Board& board, CutPath& path, int column, int row, uint32_t tick) {
   const PathPoint last = path.back();
   if (column == last.column && row == last.row) return;
   if (column != last.column && row != last.row) return;
@@ -80,51 +64,30 @@ void ExtendTowards(const Board& board, CutPath& path, int column, int row) {
   while (c != column || r != row) {
     c += stepColumn;
     r += stepRow;
-    path.push_back(PathPoint{c, r, GetTickCount()});
+    path.push_back(PathPoint{c, r, tick});
   }
 }
 
 }  // namespace
 
-void ExtendCutPath(GameScene& scene, CutPath& path) {
-  if ((KitGetMouseButtons() & kKitMouseLeft) != 0) {
-    int x = 0;
-    int y = 0;
-    KitGetMousePosition(&x, &y);
-    int column = 0;
-    int row = 0;
-    if (HitLatticePoint(x, y, column, row)) {
-      if (path.empty()) {
-        if (BlockAroundPoint(scene.board, column, row)) {
-          path.push_back(PathPoint{column, row, GetTickCount()});
-        }
-      } else {
-        ExtendTowards(scene.board, path, column, row);
+bool LatticePointAt(int x, int y, LatticePoint& point) {
+  for (int c = 0; c < kLatticeSize; ++c) {
+    for (int r = 0; r < kLatticeSize; ++r) {
+      if (x >= 270 + 100 * c && x <= 330 + 100 * c && y >= 70 + 100 * r && y <= 130 + 100 * r) {
+        point = LatticePoint{c, r};
+        return true;
       }
     }
   }
-
-  // Seen as released from now on, a held button extends the path only once.
-  INPUT release = {};
-  release.type = INPUT_MOUSE;
-  release.mi = MOUSEINPUT{0, 0, 0, MOUSEEVENTF_LEFTUP, 0, 0};
-  SendInput(1, &release, static_cast<int>(sizeof(INPUT)));
+  return false;
 }
 
-void UndoCutPoint(CutPath& path, GameScene& scene) {
-  if (path.empty()) return;
-  const uint32_t scan = MapVirtualKeyA(static_cast<uint32_t>(scene.context.undoKey), 0);
-  if (KitIsKeyDown(static_cast<int>(scan)) == 0) return;
-
-  path.pop_back();
-
-  if (KitIsSoundPlaying(scene.cancelSe) == 1) KitStopSound(scene.cancelSe);
-  KitPlaySound(scene.cancelSe, kKitPlayBackground, 1);
-
-  // One press takes back one point.
-  INPUT release = {};
-  release.type = INPUT_KEYBOARD;
-  release.ki = KEYBDINPUT{static_cast<uint16_t>(scene.context.undoKey), static_cast<uint16_t>(scan),
-                          KEYEVENTF_KEYUP, 0, 0};
-  SendInput(1, &release, static_cast<int>(sizeof(INPUT)));
+void AddCutPoint(const Board& board, CutPath& path, LatticePoint point, uint32_t tick) {
+  if (path.empty()) {
+    if (BlockAroundPoint(board, point.column, point.row)) {
+      path.push_back(PathPoint{point.column, point.row, tick});
+    }
+  } else {
+    ExtendTowards(board, path, point.column, point.row, tick);
+  }
 }

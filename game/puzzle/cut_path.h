@@ -1,10 +1,16 @@
-// The cut the player draws along the grooves, point by point.
+// The cut the player draws along the grooves, point by point, and the rules
+// it grows by.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-struct GameScene;
+#include "puzzle/board.h"
+
+struct LatticePoint {
+  int column;  // 0..6
+  int row;     // 0..6
+};
 
 struct PathPoint {
   int32_t column;      // lattice column 0..6
@@ -14,8 +20,12 @@ struct PathPoint {
 
 using CutPath = std::vector<PathPoint>;
 
-// The mouse step: a left click on a lattice point extends the path.
-void ExtendCutPath(GameScene& scene, CutPath& path);
+// The lattice point whose 61 x 61 square (bounds included) holds screen
+// position (x, y); false when none does.
+bool LatticePointAt(int x, int y, LatticePoint& point);
 
-// The undo step: the undo key takes the last point back.
-void UndoCutPoint(CutPath& path, GameScene& scene);
+// A click on a lattice point. The first point must touch a block; a later one
+// in the last point's row or column appends the straight run to it when every
+// step is usable and no point of the run is in the path yet. Appended points
+// carry `tick`; any other click leaves the path as it is.
+void AddCutPoint(const Board& board, CutPath& path, LatticePoint point, uint32_t tick);

@@ -1,49 +1,24 @@
 // The scripted players' cut finder on generated boards of every level.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
+#include "puzzle/cut_path.h"
 #include "puzzle/generator.h"
 #include "puzzle/random.h"
 #include "support/cut_solver.h"
 
 namespace {
 
-// A path ExtendCutPath would take click by click: a first point beside a
-// block, then single usable steps and no point twice.
+// A path the player can draw click by click, each click adding exactly its
+// point under the game's own rule: a first point beside a block, then single
+// usable steps and no point twice.
 bool Clickable(const Board& board, const std::vector<LatticePoint>& path) {
-  auto block = [&](int c, int r) {
-    return c >= 0 && c < 6 && r >= 0 && r < 6 && board[CellIndex(c, r)] != kEmptyCell;
-  };
   if (path.empty()) return false;
-  const LatticePoint& first = path[0];
-  if (!block(first.column - 1, first.row - 1) && !block(first.column, first.row - 1) &&
-      !block(first.column - 1, first.row) && !block(first.column, first.row)) {
-    return false;
-  }
-  for (size_t i = 1; i < path.size(); ++i) {
-    const LatticePoint& a = path[i - 1];
-    const LatticePoint& b = path[i];
-    for (size_t j = 0; j < i; ++j) {
-      if (path[j].column == b.column && path[j].row == b.row) return false;
-    }
-    int dc = b.column - a.column;
-    int dr = b.row - a.row;
-    if (dc * dc + dr * dr != 1) return false;
-    bool usable;
-    if (dc == 0) {
-      int r = std::min(a.row, b.row);
-      int left = a.column == 0 ? 0 : a.column - 1;
-      int right = a.column == 6 ? 5 : a.column;
-      usable = block(left, r) || block(right, r);
-    } else {
-      int c = std::min(a.column, b.column);
-      int above = a.row == 0 ? 0 : a.row - 1;
-      int below = a.row == 6 ? 5 : a.row;
-      usable = block(c, above) || block(c, below);
-    }
-    if (!usable) return false;
+  CutPath drawn;
+  for (size_t i = 0; i < path.size(); ++i) {
+    AddCutPoint(board, drawn, path[i], 0);
+    if (drawn.size() != i + 1 || drawn[i].column != path[i].column || drawn[i].row != path[i].row) return false;
   }
   return true;
 }

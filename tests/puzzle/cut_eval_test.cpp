@@ -4,7 +4,6 @@
 #include <set>
 #include <string>
 
-#include "play/game_scene.h"
 #include "puzzle/cut_eval.h"
 #include "puzzle_test_util.h"
 
@@ -69,92 +68,81 @@ std::vector<EvalCase> Cases() {
   };
 }
 
-int8_t LabelAt(const GameScene& scene, const Cell& cell) {
-  return scene.regionLabels[CellIndex(cell.first, cell.second)];
+int8_t LabelAt(const RegionLabels& labels, const Cell& cell) {
+  return labels[CellIndex(cell.first, cell.second)];
 }
 
 TEST(CutEvaluation, WorkedExamples) {
-  SystemContext context;
   for (const EvalCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    GameScene scene(context);
-    scene.board = c.board;
-    for (int8_t& label : scene.regionLabels) label = 99;   // stale labels from an earlier cut
-    EXPECT_EQ(LabelRegions(scene, MakePath(c.path)), c.twoRegions);
+    Board board = c.board;
+    RegionLabels labels;
+    labels.fill(99);   // stale labels from an earlier cut
+    EXPECT_EQ(LabelRegions(board, MakePath(c.path), labels), c.twoRegions);
 
     int8_t expectedLabels[36] = {};
     for (const Region& region : c.regions) {
       for (const Cell& cell : region.cells) expectedLabels[CellIndex(cell.first, cell.second)] = region.label;
     }
-    for (int i = 0; i < 36; ++i) EXPECT_EQ(scene.regionLabels[i], expectedLabels[i]) << "cell " << i;
+    for (int i = 0; i < 36; ++i) EXPECT_EQ(labels[i], expectedLabels[i]) << "cell " << i;
 
-    EXPECT_EQ(CountBlocks(scene), c.blocks);
-    EXPECT_EQ(CountHeavyBlocks(scene), c.heavy);
+    EXPECT_EQ(CountBlocks(board), c.blocks);
+    EXPECT_EQ(CountHeavyBlocks(board), c.heavy);
     if (!c.twoRegions) continue;
 
-    MarkCutOff(scene);
+    MarkCutOff(board, labels);
     for (int i = 0; i < 36; ++i) {
       const int8_t original = c.board[i];
       const int8_t expected = expectedLabels[i] == 1 ? static_cast<int8_t>(original | kCutOffFlag) : original;
-      EXPECT_EQ(scene.board[i], expected) << "cell " << i;
+      EXPECT_EQ(board[i], expected) << "cell " << i;
     }
-    EXPECT_EQ(IsBalanced(scene), c.balanced);
+    EXPECT_EQ(IsBalanced(board), c.balanced);
     // The counts describe the whole board, flags or not.
-    EXPECT_EQ(CountBlocks(scene), c.blocks);
-    EXPECT_EQ(CountHeavyBlocks(scene), c.heavy);
+    EXPECT_EQ(CountBlocks(board), c.blocks);
+    EXPECT_EQ(CountHeavyBlocks(board), c.heavy);
   }
 }
 
 TEST(CutEvaluation, ThePathMayRunEitherWay) {
-  SystemContext context;
-  GameScene scene(context);
-  scene.board = kFourteenBlocks;
   CutPath path = MakePath({{5, 4}, {5, 3}, {5, 2}, {4, 2}, {3, 2}, {3, 3}, {3, 4}, {4, 4}});
-  ASSERT_TRUE(LabelRegions(scene, path));
-  int8_t forward[36];
-  std::copy(std::begin(scene.regionLabels), std::end(scene.regionLabels), forward);
+  RegionLabels forward;
+  ASSERT_TRUE(LabelRegions(kFourteenBlocks, path, forward));
   std::reverse(path.begin(), path.end());
-  ASSERT_TRUE(LabelRegions(scene, path));
-  for (int i = 0; i < 36; ++i) EXPECT_EQ(scene.regionLabels[i], forward[i]) << "cell " << i;
+  RegionLabels backward;
+  ASSERT_TRUE(LabelRegions(kFourteenBlocks, path, backward));
+  for (int i = 0; i < 36; ++i) EXPECT_EQ(backward[i], forward[i]) << "cell " << i;
 }
 
 TEST(CutEvaluation, ManySeparateBlocksAreMoreThanTwoRegions) {
-  SystemContext context;
-  GameScene scene(context);
   Cells chequered;
   for (int column = 0; column < 6; ++column) {
     for (int row = 0; row < 6; ++row) {
       if ((column + row) % 2 == 0) chequered.emplace_back(column, row);
     }
   }
-  scene.board = MakeBoard(chequered);
-  EXPECT_FALSE(LabelRegions(scene, {}));
-  std::set<int> labels;
-  for (const Cell& cell : chequered) labels.insert(LabelAt(scene, cell));
-  EXPECT_EQ(labels.size(), chequered.size());
-  EXPECT_EQ(*labels.begin(), 1);
-  EXPECT_EQ(LabelAt(scene, {0, 0}), 1);
+  RegionLabels labels;
+  EXPECT_FALSE(LabelRegions(MakeBoard(chequered), {}, labels));
+  std::set<int> distinct;
+  for (const Cell& cell : chequered) distinct.insert(LabelAt(labels, cell));
+  EXPECT_EQ(distinct.size(), chequered.size());
+  EXPECT_EQ(*distinct.begin(), 1);
+  EXPECT_EQ(LabelAt(labels, {0, 0}), 1);
 }
 
 TEST(IsBalanced, WithoutFlagsComparesNothingWithTheWholeWeight) {
-  SystemContext context;
-  GameScene scene(context);
-  EXPECT_TRUE(IsBalanced(scene));   // empty board: 0 against 0
-  scene.board = kFourBlocks;
-  EXPECT_FALSE(IsBalanced(scene));
+  EXPECT_TRUE(IsBalanced(Board{}));   // empty board: 0 against 0
+  EXPECT_FALSE(IsBalanced(kFourBlocks));
 }
 
 TEST(IsBalanced, CountsWeightsNotBlocks) {
-  SystemContext context;
-  GameScene scene(context);
   // One flagged heavy block against two normal ones.
-  scene.board = MakeBoard({{3, 3}, {4, 3}});
-  scene.board[CellIndex(2, 3)] = kHeavyBlock | kCutOffFlag;
-  EXPECT_TRUE(IsBalanced(scene));
-  scene.board[CellIndex(4, 3)] = kHeavyBlock;
-  EXPECT_FALSE(IsBalanced(scene));
-  EXPECT_EQ(CountBlocks(scene), 3);
-  EXPECT_EQ(CountHeavyBlocks(scene), 2);
+  Board board = MakeBoard({{3, 3}, {4, 3}});
+  board[CellIndex(2, 3)] = kHeavyBlock | kCutOffFlag;
+  EXPECT_TRUE(IsBalanced(board));
+  board[CellIndex(4, 3)] = kHeavyBlock;
+  EXPECT_FALSE(IsBalanced(board));
+  EXPECT_EQ(CountBlocks(board), 3);
+  EXPECT_EQ(CountHeavyBlocks(board), 2);
 }
 
 }  // namespace

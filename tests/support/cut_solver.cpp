@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "play/game_scene.h"
 #include "puzzle/cut_eval.h"
-#include "shell/system.h"
 
 namespace {
 
@@ -285,12 +283,11 @@ bool FindCut(const Board& board, bool balanced, std::vector<LatticePoint>& path)
 }
 
 bool CutJudgedAs(const Board& board, const std::vector<LatticePoint>& path, bool balanced) {
-  SystemContext context;
-  GameScene scene(context);
-  scene.board = board;
+  Board cutBoard = board;
   CutPath cut;
   for (const LatticePoint& point : path) cut.push_back({point.column, point.row, 0});
-  if (!LabelRegions(scene, cut)) return false;
-  MarkCutOff(scene);
-  return IsBalanced(scene) == balanced;
+  RegionLabels labels{};
+  if (!LabelRegions(cutBoard, cut, labels)) return false;
+  MarkCutOff(cutBoard, labels);
+  return IsBalanced(cutBoard) == balanced;
 }

@@ -1,15 +1,11 @@
-// A player's search for a cut: lattice points that ExtendCutPath accepts one
+// A player's search for a cut: lattice points that AddCutPoint accepts one
 // click at a time and that split the blocks into two connected pieces.
 #pragma once
 
 #include <vector>
 
 #include "puzzle/board.h"
-
-struct LatticePoint {
-  int column;  // 0..6
-  int row;     // 0..6
-};
+#include "puzzle/cut_path.h"
 
 // Finds a cut into exactly two connected pieces: of equal weight when
 // `balanced`, of different weights otherwise. The path starts on a point
