@@ -21,10 +21,14 @@ Settings& CurrentSettings() {
 bool Running() { return running; }
 
 uint32_t RealTick() {
+#ifdef __EMSCRIPTEN__
+  return web::Tick();   // stands still while the page is hidden
+#else
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   uint64_t milliseconds = uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(milliseconds);   // wraps like the Windows tick count
+#endif
 }
 
 void RealSleep(uint32_t milliseconds) {

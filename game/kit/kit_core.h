@@ -228,6 +228,8 @@ void ShowMessageBox(const char* caption, const char* text);
 int LetterScanCode(uint32_t virtualKey);
 // Sleeps as long as asked, running background loads meanwhile.
 void Sleep(uint32_t milliseconds);
+// The tick, standing still while the page is hidden.
+uint32_t Tick();
 }  // namespace web
 
 // The back end of a real run (not headless): SDL on desktops, the page on the web.

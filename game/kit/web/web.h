@@ -9,8 +9,12 @@ void AudioFrame();
 
 // player_folder.cpp: keeps score.dat and setting.ini in the browser's
 // storage. After WatchPlayerFiles (at start) every change of either is saved
-// once it is complete; SyncPlayerFolder saves both now.
+// once it is complete; SyncPlayerFolder finishes the saves under way.
 void WatchPlayerFiles();
 void SyncPlayerFolder();
+
+// game_clock.cpp: the page's clock in milliseconds, standing still while the
+// page is hidden.
+double GameNow();
 
 }  // namespace kit::web

@@ -246,11 +246,12 @@ EM_JS(void, JsPutRect, (const uint32_t* pixels, int x, int y, int w, int h), {
 // refresh; a frame that changed nothing waits on a timer alone, so a screen
 // at rest costs the browser no rendering at all (an animation frame asked for
 // is a rendering frame made, even when nothing changed). A rest's wait also
-// ends at the next input. A hidden page gets timers only, which the browser
-// slows down. Module.varnockWeb.presents counts the frames presented.
+// ends at the next input. A hidden page waits until it is shown (pre.js).
+// Module.varnockWeb.presents counts the frames presented.
 EM_ASYNC_JS(void, JsWaitUntil, (double due, int shown, int rest), {
   var web = Module['varnockWeb'];
   var woken = false;
+  if (Module['varnockStill']) await Module['varnockStill'].gate();
   for (;;) {
     await new Promise(function(resolve) {
       if (shown && !document.hidden) {
