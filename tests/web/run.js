@@ -138,6 +138,8 @@ function instrument(hooks) {
     // A later version of the store, opened before the page's own request.
     indexedDB.open('/varnock-saved', 22).onsuccess = (event) => event.target.result.close();
   }
+  // Messages to the page's other tabs lost on the way.
+  if (hooks.unheard) BroadcastChannel.prototype.postMessage = function () {};
   // What becomes of the next worker the page installs.
   if (hooks.watchWorker) {
     window.__test.worker = [];
@@ -979,13 +981,29 @@ check('tabs', async (session, site) => {
   // A tab opened later has both scores and the volumes.
   const c = new Session('tabs-c');
   await c.open(site.url, { context: a.context });
+  const d = new Session('tabs-d');
   try {
     await c.waitForLoaded();
     assert.deepEqual(tableOf(await c.readFile('/varnock/score.dat')), [29, 12, 10, 9, 8, 7, 6, 5, 4, 3]);
     assert.equal(await volumesOf(c), '200,30');
+
+    // A tab that never hears the request (frozen by the browser) has the
+    // folder taken from it after a while, and stores nothing after.
+    await d.open(site.url, { context: a.context, hooks: { unheard: true } });
+    await d.waitFor('word of the other tab', () => !document.getElementById('busy').hidden, 60);
+    await d.page.click('#busy-play');
+    await d.waitForLoaded();
+    await c.waitFor('word of the hand-over', () => !document.getElementById('busy').hidden, 30);
+    const before = await storedFolder(d);
+    await gameWrites(c, 'score.dat', scoreFile(start));
+    await c.page.evaluate(() => window.Module.varnockFlush());
+    assert.deepEqual(await storedFolder(d), before);
+    assert.deepEqual(tableOf(await d.readFile('/varnock/score.dat')), [29, 12, 10, 9, 8, 7, 6, 5, 4, 3]);
     c.assertClean();
+    d.assertClean();
   } finally {
     await c.page.close();
+    if (d.page) await d.page.close();
   }
 });
 
