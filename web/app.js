@@ -36,7 +36,6 @@
   const kWhy = {
     absent: 'このブラウザには保存のしくみ（IndexedDB）がありません。',
     SecurityError: 'プライベートブラウズやブラウザの設定で、保存が止められています。',
-    InvalidStateError: 'プライベートブラウズやブラウザの設定で、保存が止められています。',
     QuotaExceededError: 'ブラウザの保存領域がいっぱいです。',
     VersionError: 'このゲームより新しい版が保存した記録があります。',
   };

@@ -76,7 +76,7 @@
   // none: a name).
   function open() {
     var early = typeof window == 'object' && window['varnockSaved'];
-    return Promise.resolve(early || 'absent').then(function(found) {
+    return Promise.resolve(early || 'NotOpened').then(function(found) {
       if (found && typeof found == 'object' && found.objectStoreNames) {
         if (!found.objectStoreNames.contains(kStore)) throw 'NotFoundError';
         found.onversionchange = function() { found.close(); };
