@@ -1,6 +1,7 @@
-// Runs inside the module before anything else: the player's folder and its
-// stored files, the start of main and the page's ending hook, and marks of
-// the start's steps on the page's performance timeline ("varnock:...").
+// Runs inside the module before anything else: the game's standing still
+// while the page is hidden, the player's folder and its stored files
+// (player_store.js), the start of main and the page's ending hook, and marks
+// of the start's steps on the page's performance timeline ("varnock:...").
 (function() {
   function mark(name) {
     if (typeof performance != 'undefined' && performance.mark) performance.mark('varnock:' + name);
