@@ -1027,6 +1027,7 @@ check('store', async (session, site) => {
     assert.match(said, c.why, c.store);
     await session.shoot(`notice-${c.store}`);
     assert.deepEqual(await setVolumes(session, 100, 20), { closed: false, error: true, toast: null }, c.store);
+    await session.shoot(`panel-${c.store}`);
     assert.equal(await volumesOf(session), '100,20', `${c.store}: the folder in memory`);
     assert.equal(await noticeOf(session), said, `${c.store}: said again`);
     await session.page.keyboard.press('Escape');
