@@ -43,7 +43,7 @@ function(varnock_web_site target)
   string(REPLACE ";" "," exports "${exports}")
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${site}
-    LINK_DEPENDS "${web_dir}/pre.js;${web_dir}/library.js;${asset_files}")
+    LINK_DEPENDS "${web_dir}/pre.js;${web_dir}/player_store.js;${web_dir}/library.js;${asset_files}")
   target_link_options(${target} PRIVATE
     # The game's loops block as on the desktop; ASYNCIFY lets them wait for
     # the browser. No threads: a page would need special headers for them.
@@ -53,10 +53,11 @@ function(varnock_web_site target)
     # loader's jobs, stay plain code, a fifth smaller and faster to run.
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IGNORE_INDIRECT=1
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
-    -sFORCE_FILESYSTEM=1 -lidbfs.js
+    -sFORCE_FILESYSTEM=1
     "-sEXPORTED_FUNCTIONS=${exports}"
     "-sEXPORTED_RUNTIME_METHODS=FS,ENV,ccall,cwrap"
     "SHELL:--pre-js ${web_dir}/pre.js"
+    "SHELL:--pre-js ${web_dir}/player_store.js"
     "SHELL:--js-library ${web_dir}/library.js"
     # The game finds its pictures and sounds in its folder, as on the desktop.
     "SHELL:--preload-file ${assets}/img@/varnock/img"

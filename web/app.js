@@ -1,7 +1,8 @@
 // The page around the game: starts varnock.js with its Module, keeps the
 // canvas centred and scaled, and gives the game what a desktop gives it
 // beyond the window: error boxes, an ending, touch buttons for the three keys,
-// the volume settings and an offline copy (sw.js).
+// the volume settings, word of the player's stored files (one tab at a time,
+// a store that fails, a reset) and an offline copy (sw.js).
 'use strict';
 
 (function () {
@@ -23,6 +24,27 @@
     'ゲームを読み込めませんでした。\nネットワークの接続を確かめて、再読み込みしてください。';
   const kAborted = 'エラーが起きたため、ゲームを続けられなくなりました。\n再読み込みしてください。';
   const kSaved = '音量を保存しました。次にゲームを始めたときから有効になります。';
+  const kBusy =
+    'Varnock はほかのタブで遊んでいるところです。スコアと音量設定を守るため、遊べるのは一度にひとつのタブだけです。\n' +
+    'このタブで遊ぶと、ほかのタブのゲームは記録を保存して終わります。';
+  const kTaking = 'ほかのタブのゲームを終わらせています…';
+  const kHandedOver = 'ほかのタブで遊び始めたため、このタブのゲームは記録を保存して終わりました。';
+  const kNotKept =
+    'スコアと音量設定をこのブラウザに保存できないため、ページを閉じると記録は残りません。ゲームはこのまま遊べます。';
+  const kNotSaved =
+    'スコアまたは音量設定をこのブラウザに保存できませんでした。このままでは、ページを閉じると記録は残りません。';
+  const kWhy = {
+    absent: 'このブラウザには保存のしくみ（IndexedDB）がありません。',
+    SecurityError: 'プライベートブラウズやブラウザの設定で、保存が止められています。',
+    QuotaExceededError: 'ブラウザの保存領域がいっぱいです。',
+    VersionError: 'このゲームより新しい版が保存した記録があります。',
+  };
+  const kWhat = { 'score.dat': 'スコア', 'setting.ini': '音量設定' };
+  const setAsideText = (file) =>
+    `保存されていた ${file} を読み込めなかったため、消さずに別の名前で残しました。` +
+    `${kWhat[file] || file}は最初の状態から始めます。「記録を消去」で消すこともできます。`;
+  const unreadableText = (file) =>
+    `保存されていた ${file} を読み込めず、別の名前で残すこともできなかったため、このページでは保存しません。`;
 
   function showProblem(text, canReload) {
     loading.hidden = true;
@@ -30,7 +52,11 @@
     $('problem-reload').hidden = !canReload;
     $('problem').hidden = false;
     body.classList.add('ended');
-    $('volume-open').hidden = true;
+    hideBar();
+  }
+  // The bar's buttons act on a running game.
+  function hideBar() {
+    for (const button of $('bar').querySelectorAll('button')) button.hidden = true;
   }
   $('problem-reload').addEventListener('click', () => location.reload());
 
@@ -122,7 +148,9 @@
   });
   chain('varnockLoaded', () => {
     loading.hidden = true;
+    if (ended) return;
     $('volume-open').hidden = false;
+    $('reset-open').hidden = !(Module.varnockStore && Module.varnockStore.usable());
     canvas.focus({ preventScroll: true });
   });
   chain('varnockExit', () => {
@@ -130,7 +158,8 @@
     running = false;
     loading.hidden = true;
     closeVolume();
-    $('volume-open').hidden = true;
+    closeReset();
+    hideBar();
     for (const button of pads) release(button);
     body.classList.add('ended');
     $('ended').hidden = false;
@@ -164,6 +193,94 @@
     });
   }
   $('message-ok').addEventListener('click', answerBox);
+
+  // ---- The player's stored files ----
+
+  // Each kind of problem is told once, in a line of the notice.
+  const told = new Set();
+  function notify(kind, text) {
+    if (told.has(kind)) return;
+    told.add(kind);
+    const lines = $('notice-text').textContent;
+    $('notice-text').textContent = lines ? `${lines}\n${text}` : text;
+    $('notice').hidden = false;
+  }
+  $('notice-close').addEventListener('click', () => {
+    $('notice').hidden = true;
+    if (running) canvas.focus({ preventScroll: true });
+  });
+  chain('varnockStoreProblem', (kind, detail = {}) => {
+    const why = kWhy[detail.reason] ? `（${kWhy[detail.reason]}）` : '';
+    if (kind === 'unavailable') notify('unavailable', kNotKept + why);
+    else if (kind === 'failed') notify('failed', kNotSaved + why);
+    else if (kind === 'set-aside') notify(`set-aside ${detail.file}`, setAsideText(detail.file));
+    else if (kind === 'unreadable') notify(`unreadable ${detail.file}`, unreadableText(detail.file));
+  });
+
+  // One tab at a time plays: this one waits for another, or has handed its
+  // game over to another.
+  function showBusy(text, button) {
+    loading.hidden = true;
+    $('busy-text').textContent = text;
+    $('busy-play').hidden = !button;
+    $('busy').hidden = false;
+    if (button) button.focus();
+  }
+  let takeOver = null;
+  chain('varnockFolderBusy', (ask) => {
+    takeOver = ask;
+    showBusy(kBusy, $('busy-play'));
+  });
+  chain('varnockFolderClaimed', () => {
+    if ($('busy').hidden) return;
+    $('busy').hidden = true;
+    loading.hidden = false;
+  });
+  chain('varnockHandedOver', () => {
+    running = false;
+    ended = true;
+    closeVolume();
+    closeReset();
+    hideBar();
+    for (const button of pads) release(button);
+    body.classList.add('ended');
+    takeOver = null;
+    showBusy(kHandedOver, $('busy-play'));
+  });
+  $('busy-play').addEventListener('click', () => {
+    if (!takeOver) {
+      location.reload();
+      return;
+    }
+    takeOver();
+    showBusy(kTaking, null);
+  });
+
+  // Resetting the stored files, as deleting them does on the desktop: the
+  // page starts again on the delivered ones.
+  function openReset() {
+    if (!running) return;
+    $('reset-error').hidden = true;
+    $('reset-ok').disabled = false;
+    $('reset').hidden = false;
+    $('reset-cancel').focus();
+  }
+  function closeReset() {
+    if ($('reset').hidden) return;
+    $('reset').hidden = true;
+    if (!ended) canvas.focus({ preventScroll: true });
+  }
+  $('reset-open').addEventListener('click', openReset);
+  $('reset-cancel').addEventListener('click', closeReset);
+  $('reset-ok').addEventListener('click', async () => {
+    $('reset-ok').disabled = true;
+    if (await Module.varnockStore.reset()) {
+      location.reload();
+      return;
+    }
+    $('reset-ok').disabled = false;
+    $('reset-error').hidden = false;
+  });
 
   // ---- Touch buttons: the same keys as Z, X and Escape ----
 
@@ -273,25 +390,59 @@
       $('volume-error').hidden = false;
       return;
     }
-    closeVolume();
-    toast(kSaved);
+    // Saved only once the browser's storage holds it.
+    $('volume-ok').disabled = true;
+    Module.varnockFlush().then((stored) => {
+      $('volume-ok').disabled = false;
+      if (!stored) {
+        $('volume-error').hidden = false;
+        return;
+      }
+      closeVolume();
+      toast(kSaved);
+    });
   });
   volume.panel.addEventListener('pointerdown', (event) => {
     if (event.target === volume.panel) closeVolume();
   });
+  // Tab leaves the game for the bar's buttons (Shift+Tab for the last of
+  // them); the game has no use for it.
+  function tabFromGame(event) {
+    const buttons = Array.from($('bar').querySelectorAll('button')).filter((button) => !button.hidden);
+    event.stopImmediatePropagation();
+    if (buttons.length === 0) return;
+    event.preventDefault();
+    buttons[event.shiftKey ? buttons.length - 1 : 0].focus();
+  }
+  // A click on the game gives it the keyboard back.
+  canvas.addEventListener('pointerdown', () => canvas.focus({ preventScroll: true }));
+
   // Keys typed into the page's own controls are theirs, not the game's: this
   // listener is the window's first and keeps them from the game's (Escape in
-  // the panel closes the panel, it does not end the game).
+  // the panel closes the panel, it does not end the game; in the bar it
+  // gives the keyboard back to the game).
   for (const type of ['keydown', 'keyup']) {
     window.addEventListener(type, (event) => {
       const target = event.target instanceof Element ? event.target : null;
-      const control = target && target.closest('#volume, #message, #pad, #bar, #ended, #problem');
+      if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey &&
+          (target === canvas || target === body || target === null)) {
+        if (type === 'keydown') tabFromGame(event);
+        else event.stopImmediatePropagation();
+        return;
+      }
+      const control = target && target.closest('#volume, #reset, #message, #pad, #bar, #notice, #busy, #ended, #problem');
       if (!control) return;
       event.stopImmediatePropagation();
       const escape = type === 'keydown' && event.key === 'Escape';
       if (control.id === 'volume' && escape) {
         event.preventDefault();
         closeVolume();
+      } else if (control.id === 'reset' && escape) {
+        event.preventDefault();
+        closeReset();
+      } else if ((control.id === 'bar' || control.id === 'notice') && escape && running) {
+        event.preventDefault();
+        canvas.focus({ preventScroll: true });
       } else if (control.id === 'message' && escape) {
         event.preventDefault();
         answerBox();
@@ -330,7 +481,7 @@
   async function registerWorker() {
     if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
     try {
-      const response = await fetch('files.json', { cache: 'no-cache' });
+      const response = await fetch('files.json', { cache: 'no-store' });
       if (!response.ok) return;
       // A new list is a new version: its worker replaces the old one's cache.
       const version = await digest(await response.text());

@@ -13,6 +13,7 @@
 
 const assert = require('assert/strict');
 const childProcess = require('child_process');
+const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -125,6 +126,29 @@ function instrument(hooks) {
   };
   if (hooks.record) {
     window.Module.preRun.push(() => { window.Module.ENV.VARNOCK_RECORD = hooks.record; });
+  }
+  // The browser's storage failing in one of the ways browsers fail.
+  if (hooks.store === 'quota') {
+    IDBObjectStore.prototype.put = function () { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
+  } else if (hooks.store === 'throws') {
+    IDBFactory.prototype.open = function () { throw new DOMException('Access to storage is denied.', 'SecurityError'); };
+  } else if (hooks.store === 'absent') {
+    Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });
+  } else if (hooks.store === 'newer') {
+    // A later version of the store, opened before the page's own request.
+    indexedDB.open('/varnock-saved', 22).onsuccess = (event) => event.target.result.close();
+  }
+  // Messages to the page's other tabs lost on the way.
+  if (hooks.unheard) BroadcastChannel.prototype.postMessage = function () {};
+  // What becomes of the next worker the page installs.
+  if (hooks.watchWorker) {
+    window.__test.worker = [];
+    navigator.serviceWorker.getRegistration().then((registration) => {
+      registration.addEventListener('updatefound', () => {
+        const worker = registration.installing;
+        worker.addEventListener('statechange', () => window.__test.worker.push(worker.state));
+      });
+    });
   }
   if (hooks.noWasm) delete window.WebAssembly;
   if (hooks.noSimd) {
@@ -353,6 +377,108 @@ function scoreFile(entries) {
   const bytes = Buffer.alloc(40);
   entries.forEach((entry, i) => bytes.writeInt32LE(entry ^ kScoreMask, 4 * i));
   return bytes;
+}
+function tableOf(bytes) {
+  return Array.from({ length: 10 }, (_, i) => bytes.readInt32LE(4 * i) ^ kScoreMask);
+}
+// A score entered as the game enters it: above every entry not greater.
+function entered(table, score) {
+  const rank = table.filter((entry) => entry > score).length;
+  return [...table.slice(0, rank), score, ...table.slice(rank)].slice(0, 10);
+}
+
+// ---- The player's folder ----
+
+// Writes a player's file as the game writes score.dat: a fresh file renamed
+// over the old one.
+async function gameWrites(session, name, bytes) {
+  await session.page.evaluate((file, data) => {
+    const fs = window.Module.FS;
+    fs.writeFile(`/varnock/${file}.new`, new Uint8Array(data));
+    fs.rename(`/varnock/${file}.new`, `/varnock/${file}`);
+  }, name, Array.from(bytes));
+}
+
+async function volumesOf(session) {
+  return session.page.evaluate(() => [0, 1].map((which) => window.Module._varnock_web_read_volumes(which)).join());
+}
+
+// Sets both volumes in the page's panel; what the page said then.
+async function setVolumes(session, bgm, se) {
+  const page = session.page;
+  await page.click('#volume-open');
+  await session.waitFor('volume panel', () => !document.getElementById('volume').hidden, 10);
+  for (const [which, value] of [['bgm', bgm], ['se', se]]) {
+    await page.focus(`#${which}-number`);
+    await page.$eval(`#${which}-number`, (e) => e.select());
+    await page.keyboard.type(String(value));
+  }
+  await page.click('#volume-ok');
+  await session.waitFor('the panel\'s answer',
+    () => document.getElementById('volume').hidden || !document.getElementById('volume-error').hidden, 20);
+  return page.evaluate(() => {
+    const toast = document.getElementById('toast');
+    return { closed: document.getElementById('volume').hidden, error: !document.getElementById('volume-error').hidden,
+      toast: toast && !toast.hidden ? toast.textContent : null };
+  });
+}
+const kVolumesSaved = '音量を保存しました。次にゲームを始めたときから有効になります。';
+
+async function noticeOf(session) {
+  return session.page.evaluate(() => (document.getElementById('notice').hidden ? null : document.getElementById('notice-text').textContent));
+}
+
+// Every record the browser's storage holds for the site: its contents as hex
+// when they are bytes, else what they are.
+async function storedFolder(session) {
+  return session.page.evaluate(() => new Promise((resolve, reject) => {
+    const request = indexedDB.open('/varnock-saved', 21);
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const db = request.result;
+      const found = {};
+      const cursor = db.transaction('FILE_DATA').objectStore('FILE_DATA').openCursor();
+      cursor.onsuccess = () => {
+        const at = cursor.result;
+        if (!at) {
+          db.close();
+          resolve(found);
+          return;
+        }
+        const contents = at.value && at.value.contents;
+        found[at.key] = contents instanceof Uint8Array
+          ? Array.from(contents, (b) => b.toString(16).padStart(2, '0')).join('') : typeof contents;
+        at.continue();
+      };
+    };
+  }));
+}
+
+// Replaces what the storage holds with one record of score.dat or
+// setting.ini, of the given shape.
+async function storeRecord(session, file, shape, bytes) {
+  await session.page.evaluate((name, kind, data) => new Promise((resolve, reject) => {
+    const request = indexedDB.open('/varnock-saved', 21);
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const db = request.result;
+      const contents = new Uint8Array(data);
+      const record = {
+        'no mode': { timestamp: new Date(), contents },
+        'array buffer': { timestamp: new Date(), mode: 0o100644, contents: contents.buffer },
+        text: { timestamp: new Date(), mode: 0o100644, contents: String.fromCharCode(...contents) },
+        'no contents': { timestamp: new Date(), mode: 0o100644 },
+      }[kind];
+      const transaction = db.transaction('FILE_DATA', 'readwrite');
+      transaction.objectStore('FILE_DATA').clear();
+      transaction.objectStore('FILE_DATA').put(record, `/varnock-saved/${name}`);
+      transaction.oncomplete = () => {
+        db.close();
+        resolve();
+      };
+      transaction.onabort = () => reject(transaction.error);
+    };
+  }), file, shape, Array.from(bytes));
 }
 
 // ---- Reading the game off the canvas, as replay_cut does for the desktop ----
@@ -744,7 +870,8 @@ async function workerCopy(session) {
     const cache = await caches.open(names[0]);
     const keys = (await cache.keys()).map((request) => new URL(request.url).pathname.slice(1));
     const index = await (await cache.match('index.html')).text();
-    return { names, keys: keys.sort(), index };
+    const app = await (await cache.match('app.js')).text();
+    return { names, keys: keys.sort(), index, app };
   });
 }
 
@@ -782,6 +909,7 @@ check('offline', async (session, site) => {
   if (list.version) list.version = `${list.version}-next`;
   if (list.files && list.files['index.html'] && typeof list.files['index.html'] === 'object') {
     list.files['index.html'].size = Buffer.byteLength(index);
+    list.files['index.html'].sha256 = crypto.createHash('sha256').update(index).digest('hex');
   }
   const next = await serve(options.site, { port, overrides: { 'index.html': Buffer.from(index), 'files.json': Buffer.from(JSON.stringify(list)) } });
   try {
@@ -799,6 +927,300 @@ check('offline', async (session, site) => {
   } finally {
     await next.close();
   }
+});
+
+check('tabs', async (session, site) => {
+  // Tab A plays: volumes 200 and 30, and a table the game wrote.
+  const a = session;
+  await a.open(site.url);
+  await a.waitForLoaded();
+  const start = [10, 9, 8, 7, 6, 5, 4, 3, 2, 1];
+  await a.writePlayerFile('score.dat', scoreFile(start));
+  assert.deepEqual(await setVolumes(a, 200, 30), { closed: true, error: false, toast: kVolumesSaved });
+  const withA = entered(start, 29);
+
+  // Tab B, opened in front of A in the same browser, waits for the folder
+  // and says so; the player takes it over just after A's game wrote its
+  // table, which A stores before letting go.
+  const b = new Session('tabs-b');
+  await b.open(site.url, { context: a.context });
+  try {
+    await b.waitFor('word of the other tab', () => !document.getElementById('busy').hidden, 60);
+    assert.match(await b.page.$eval('#busy-text', (e) => e.textContent), /ほかのタブで遊んでいる/);
+    assert.equal(await b.page.evaluate(() => window.__test.loaded), 0, 'the second tab started a game');
+    await b.shoot('waiting');
+    await gameWrites(a, 'score.dat', scoreFile(withA));
+    await b.page.click('#busy-play');
+    await b.waitForLoaded();
+    await a.waitFor('word of the hand-over', () => !document.getElementById('busy').hidden, 30);
+    assert.match(await a.page.$eval('#busy-text', (e) => e.textContent), /記録を保存して終わりました/);
+    await a.shoot('handed-over');
+
+    // B plays on A's files, and enters 12.
+    assert.deepEqual(tableOf(await b.readFile('/varnock/score.dat')), withA);
+    assert.equal(await volumesOf(b), '200,30');
+    const withB = entered(withA, 12);
+    await gameWrites(b, 'score.dat', scoreFile(withB));
+    await b.saved();
+
+    // A, holding its old copies, stores nothing more.
+    await a.page.evaluate(async (old) => {
+      window.Module.FS.writeFile('/varnock/score.dat', new Uint8Array(old));
+      window.Module.FS.unlink('/varnock/setting.ini');
+      window.Module._varnock_web_sync();
+      await window.Module.varnockFlush();
+    }, Array.from(scoreFile(start)));
+    const stored = await storedFolder(b);
+    assert.equal(stored['/varnock-saved/score.dat'], scoreFile(withB).toString('hex'));
+    assert.match(Buffer.from(stored['/varnock-saved/setting.ini'], 'hex').toString('latin1'), /BGMVolume=200\r\nSEVolume=30\r\n/);
+    b.assertClean();
+  } finally {
+    await b.page.close();
+  }
+
+  // A tab opened later has both scores and the volumes.
+  const c = new Session('tabs-c');
+  await c.open(site.url, { context: a.context });
+  const d = new Session('tabs-d');
+  try {
+    await c.waitForLoaded();
+    assert.deepEqual(tableOf(await c.readFile('/varnock/score.dat')), [29, 12, 10, 9, 8, 7, 6, 5, 4, 3]);
+    assert.equal(await volumesOf(c), '200,30');
+
+    // A tab that never hears the request (frozen by the browser) has the
+    // folder taken from it after a while, and stores nothing after.
+    await d.open(site.url, { context: a.context, hooks: { unheard: true } });
+    await d.waitFor('word of the other tab', () => !document.getElementById('busy').hidden, 60);
+    await d.page.click('#busy-play');
+    await d.waitForLoaded();
+    await c.waitFor('word of the hand-over', () => !document.getElementById('busy').hidden, 30);
+    const before = await storedFolder(d);
+    await gameWrites(c, 'score.dat', scoreFile(start));
+    await c.page.evaluate(() => window.Module.varnockFlush());
+    assert.deepEqual(await storedFolder(d), before);
+    assert.deepEqual(tableOf(await d.readFile('/varnock/score.dat')), [29, 12, 10, 9, 8, 7, 6, 5, 4, 3]);
+    c.assertClean();
+    d.assertClean();
+  } finally {
+    await c.page.close();
+    if (d.page) await d.page.close();
+  }
+});
+
+check('store', async (session, site) => {
+  // The browser's storage refusing writes, unable to open, or missing: the
+  // game plays on a folder in memory and the page says, once, why nothing
+  // is kept; the volume panel does not say it saved.
+  const cases = [
+    { store: 'quota', says: /保存できませんでした/, why: /保存領域がいっぱい/ },
+    { store: 'throws', says: /保存できないため/, why: /保存が止められています/ },
+    { store: 'newer', says: /保存できないため/, why: /新しい版/ },
+    { store: 'absent', says: /保存できないため/, why: /IndexedDB/ },
+  ];
+  for (const c of cases) {
+    await session.open(site.url, { hooks: { store: c.store } });
+    await session.waitForLoaded();
+    await waitForScreen(session, 'title');
+    await session.waitFor('the notice', () => !document.getElementById('notice').hidden, 20);
+    const said = await noticeOf(session);
+    assert.match(said, c.says, c.store);
+    assert.match(said, c.why, c.store);
+    await session.shoot(`notice-${c.store}`);
+    assert.deepEqual(await setVolumes(session, 100, 20), { closed: false, error: true, toast: null }, c.store);
+    await session.shoot(`panel-${c.store}`);
+    assert.equal(await volumesOf(session), '100,20', `${c.store}: the folder in memory`);
+    assert.equal(await noticeOf(session), said, `${c.store}: said again`);
+    await session.page.keyboard.press('Escape');
+    await session.page.click('#notice-close');
+    assert.equal(await session.page.evaluate(() => document.activeElement.id), 'screen');
+    session.assertClean();
+    await session.close();
+  }
+});
+
+check('unreadable', async (session, site) => {
+  await session.open(site.url);
+  await session.waitForLoaded();
+  await session.saved();
+  const delivered = await session.readFile('/varnock/score.dat');
+  const table = scoreFile([90, 80, 70, 60, 50, 40, 30, 20, 10, 5]);
+  const ini = Buffer.from('[Settings]\r\nBGMVolume=7\r\nSEVolume=8\r\n');
+  // A stored record of each shape: read when its bytes can be had, kept
+  // aside under another name otherwise, never written over.
+  const cases = [
+    { file: 'score.dat', shape: 'no mode', bytes: table, read: true },
+    { file: 'score.dat', shape: 'array buffer', bytes: table, read: true },
+    { file: 'setting.ini', shape: 'array buffer', bytes: ini, read: true },
+    { file: 'setting.ini', shape: 'text', bytes: ini, read: false },
+    { file: 'score.dat', shape: 'no contents', bytes: table, read: false },
+  ];
+  for (const c of cases) {
+    const name = `${c.file} with ${c.shape}`;
+    await storeRecord(session, c.file, c.shape, c.bytes);
+    await session.reload();
+    await session.waitForLoaded();
+    await session.saved();
+    const stored = await storedFolder(session);
+    const aside = Object.keys(stored).filter((key) => key.startsWith(`/varnock-saved/${c.file}.unreadable-`));
+    if (c.read) {
+      assert.deepEqual(await session.readFile(`/varnock/${c.file}`), c.bytes, name);
+      assert.equal(await noticeOf(session), null, name);
+      assert.deepEqual(aside, [], name);
+    } else {
+      assert.equal(aside.length, 1, `${name}: kept aside as ${Object.keys(stored)}`);
+      assert.equal(stored[aside[0]], c.shape === 'text' ? 'string' : 'undefined', name);
+      assert.match(await noticeOf(session), new RegExp(`${c.file} を読み込めなかった`), name);
+      await session.shoot(`aside-${c.file}`);
+      if (c.file === 'score.dat') assert.deepEqual(await session.readFile('/varnock/score.dat'), delivered, name);
+      else assert.equal(await volumesOf(session), '10,50', name);
+    }
+    // The next save stores the game's bytes under the file's own name.
+    await gameWrites(session, c.file, c.file === 'score.dat' ? scoreFile(entered(tableOf(table), 55)) : ini);
+    await session.saved();
+    const after = await storedFolder(session);
+    assert.equal(after[`/varnock-saved/${c.file}`], (c.file === 'score.dat' ? scoreFile(entered(tableOf(table), 55)) : ini).toString('hex'), name);
+    for (const key of aside) assert.equal(after[key], stored[key], `${name}: the record kept aside changed`);
+  }
+
+  // 記録を消去: cancelled, nothing goes; confirmed, the page starts again on
+  // the delivered files alone.
+  const before = await storedFolder(session);
+  await session.page.click('#reset-open');
+  await session.waitFor('the reset dialog', () => !document.getElementById('reset').hidden, 10);
+  await session.shoot('reset');
+  await session.page.keyboard.press('Escape');
+  await session.waitFor('the dialog closed', () => document.getElementById('reset').hidden, 10);
+  assert.deepEqual(await storedFolder(session), before);
+  await session.page.click('#reset-open');
+  await Promise.all([session.page.waitForNavigation({ waitUntil: 'load' }), session.page.click('#reset-ok')]);
+  await session.waitForLoaded();
+  await session.saved();
+  assert.deepEqual(await storedFolder(session), { '/varnock-saved/score.dat': delivered.toString('hex') });
+  assert.equal(await volumesOf(session), '10,50');
+});
+
+check('deploy', async (session, site) => {
+  await session.open(site.url);
+  await session.waitForLoaded();
+  await session.waitFor('service worker', () => navigator.serviceWorker.controller !== null, 120);
+  const first = await workerCopy(session);
+  const oldApp = fs.readFileSync(path.join(options.site, 'app.js'));
+  const newApp = Buffer.concat([oldApp, Buffer.from('// the next build\n')]);
+  const list = JSON.parse(fs.readFileSync(path.join(options.site, 'files.json'), 'utf8'));
+  list.version = `${list.version}-next`;
+  list.files['app.js'] = { sha256: crypto.createHash('sha256').update(newApp).digest('hex'), size: newApp.length };
+  const nextList = Buffer.from(JSON.stringify(list));
+  const port = new URL(site.url).port;
+  await site.close();
+  const stages = [
+    // The next version's list while the server still has the old app.js:
+    // asked twice, then nothing of that version is kept.
+    { overrides: { 'files.json': nextList }, worker: 'redundant', appRequests: 2, app: oldApp },
+    // The deploy complete: the next version's copy, whole.
+    { overrides: { 'files.json': nextList, 'app.js': newApp }, worker: 'activated', app: newApp },
+  ];
+  for (const stage of stages) {
+    const server = await serve(options.site, { port, overrides: stage.overrides });
+    try {
+      await session.reload({ watchWorker: true });
+      await session.waitForLoaded();
+      await session.waitFor('the next worker\'s end', () => window.__test.worker.some((state) => state === 'redundant' || state === 'activated'), 120);
+      const states = await session.page.evaluate(() => window.__test.worker);
+      assert.ok(states.includes(stage.worker), `the next worker went ${states}`);
+      const copy = await workerCopy(session);
+      assert.equal(copy.names.length, 1, `caches: ${copy.names}`);
+      assert.equal(copy.names[0] === first.names[0], stage.worker === 'redundant', `caches: ${copy.names}`);
+      assert.deepEqual(copy.keys, first.keys);
+      assert.equal(copy.app, stage.app.toString('utf8'));
+      if (stage.appRequests) assert.equal(server.stats.requests.filter((name) => name === 'app.js').length, stage.appRequests);
+    } finally {
+      await server.close();
+    }
+  }
+});
+
+check('hidden', async (session, site) => {
+  await session.open(site.url, { hooks: { record: kRecording } });
+  await session.waitForLoaded();
+  await waitForScreen(session, 'title');
+  // The click starts the page's sound and a game, whose clock runs.
+  await session.click(...kTitleMenu.start);
+  await waitForBoard(session);
+  const running = () => window.Module.varnockAudio.context && window.Module.varnockAudio.context.state === 'running';
+  await session.waitFor('sound', running, 20);
+  // The game's tick at its last input, from its recording.
+  const moved = async (x) => {
+    await session.page.mouse.move(...(await session.point(x, 750)));
+    await session.frames(2);
+    const lines = (await session.readFile(kRecording)).toString('utf8').trim().split('\n');
+    return { tick: Number(lines[lines.length - 1].split(' ')[0]), at: Date.now() };
+  };
+  const measure = () => session.page.evaluate(() => ({ presents: window.Module.varnockWeb.presents,
+    sound: window.Module.varnockAudio.context.currentTime, state: window.Module.varnockAudio.context.state,
+    hidden: document.hidden }));
+  const before = await moved(1000);
+  // Another tab in front for 10 s.
+  const other = await session.context.newPage();
+  const hidden = await measure();
+  await new Promise((resolve) => setTimeout(resolve, 10000));
+  const away = await measure();
+  await session.page.bringToFront();
+  await other.close();
+  await session.waitFor('sound again', running, 20);
+  const after = await moved(1010);
+  assert.equal(hidden.hidden, true);
+  assert.equal(away.state, 'suspended');
+  assert.ok(away.sound - hidden.sound < 0.5, `the sound went on ${away.sound - hidden.sound} s`);
+  assert.ok(away.presents - hidden.presents <= 1, `${away.presents - hidden.presents} frames while hidden`);
+  assert.ok(after.tick - before.tick < after.at - before.at - 9000,
+    `the game's clock ran ${after.tick - before.tick} ms of ${after.at - before.at}`);
+  assert.ok(await readBoard(session), 'the game did not go on');
+});
+
+check('keys', async (session, site) => {
+  await session.open(site.url);
+  await session.waitForLoaded();
+  await waitForScreen(session, 'title');
+  const page = session.page;
+  // The keys the game is given.
+  await page.evaluate(() => {
+    const web = window.Module.varnockWeb;
+    const push = web.push;
+    window.__keys = [];
+    web.push = (event) => {
+      if (event[0] === 1) window.__keys.push(event[1]);
+      push(event);
+    };
+  });
+  const steps = [
+    // what is done, and where the keyboard is then
+    { keys: ['Tab'], focus: 'volume-open' },
+    { keys: ['Enter'], focus: 'bgm-slider' },
+    { keys: ['Escape'], focus: 'screen' },
+    { keys: ['Shift', 'Tab'], focus: 'reset-open' },
+    { keys: ['Escape'], focus: 'screen' },
+    { keys: ['Tab', 'Tab', 'Tab'], focus: 'screen' },
+    { keys: ['Tab'], focus: 'volume-open' },
+    { click: true, focus: 'screen' },
+  ];
+  for (const step of steps) {
+    if (step.click) {
+      await session.click(600, 30);
+    } else if (step.keys[0] === 'Shift') {
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      await page.keyboard.up('Shift');
+    } else {
+      for (const key of step.keys) await page.keyboard.press(key);
+    }
+    await session.frames(2);
+    assert.equal(await page.evaluate(() => document.activeElement.id), step.focus, JSON.stringify(step));
+  }
+  // The game's own keys still reach it; Tab and the page's Escapes did not.
+  await session.key('z');
+  const keys = await page.evaluate(() => window.__keys);
+  assert.deepEqual(keys.filter((scan) => scan !== 42), [44], `the game was given ${keys}`);
+  assert.equal(await page.evaluate(() => window.__test.exited), null);
 });
 
 // The site with one asset damaged inside the data package the page loads:

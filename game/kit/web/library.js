@@ -20,11 +20,12 @@ var LibraryVarnockPage = {
     // display's refresh; a frame that changed nothing waits on a timer alone,
     // so a screen at rest costs the browser no rendering at all (an animation
     // frame asked for is a rendering frame made, even when nothing changed).
-    // A rest's wait also ends at the next input. A hidden page gets timers
-    // only, which the browser slows down.
+    // A rest's wait also ends at the next input. A hidden page waits until it
+    // is shown (pre.js).
     waitUntil: async function(due, shown, rest) {
       var web = VarnockPage.state();
       var woken = false;
+      if (Module['varnockStill']) await Module['varnockStill'].gate();
       for (;;) {
         await new Promise(function(resolve) {
           if (shown && !document.hidden) {
@@ -199,6 +200,11 @@ var LibraryVarnockPage = {
   varnock_page_first_frame: function() {
     if (typeof performance != 'undefined' && performance.mark) performance.mark('varnock:first-frame');
     if (typeof Module['varnockLoaded'] == 'function') Module['varnockLoaded']();
+  },
+
+  varnock_page_game_now: function() {
+    var still = Module['varnockStill'];
+    return still ? still.now() : performance.now();
   },
 
   // A stretch of background loading on the page's performance timeline (the

@@ -1,10 +1,9 @@
 // The player's folder on the web. The game runs in /varnock as it runs in its
 // folder on the desktop: the pictures and sounds beside score.dat and
-// setting.ini. The two files are kept in the browser's storage (IndexedDB,
-// mounted at /varnock-saved, which holds nothing else): pre.js brings them
-// back before main, and every change the game or the page makes is saved
-// there as soon as it is complete. The delivered score.dat stays until the
-// game writes its own.
+// setting.ini. The two files are kept in the browser's storage
+// (player_store.js): it brings them back before main, and every change the
+// game or the page makes is stored as soon as it is complete. The delivered
+// score.dat stays until the game writes its own.
 #include <emscripten.h>
 
 #include <string>
@@ -12,42 +11,28 @@
 #include "config/settings.h"
 #include "kit/web/web.h"
 
-namespace {
-
-constexpr const char* kPlayerFiles[] = {"score.dat", "setting.ini"};
-
-}  // namespace
-
-// Copies the player's file (or its absence) to the stored folder and starts
-// writing the stored folder out (pre.js queues and joins the writes).
+// Stores the player's file as it is now (its absence too).
 EM_JS(void, JsSave, (const char* name), {
-  var file = UTF8ToString(name);
-  try {
-    var data = FS.readFile('/varnock/' + file);
-    FS.writeFile('/varnock-saved/' + file, data);
-  } catch (e) {
-    try { FS.unlink('/varnock-saved/' + file); } catch (e2) {}
-  }
-  if (Module['varnockFlush']) Module['varnockFlush']();
+  Module['varnockStore'].save(UTF8ToString(name));
+});
+
+// Resolves once every change so far is stored (the page waits on it).
+EM_JS(void, JsFlush, (), {
+  Module['varnockFlush']();
 });
 
 // A change of a player's file is complete when a stream written to it closes,
 // or when a rename or removal reaches it (the game writes score.dat to a
 // fresh file and renames that over the old one). The file system's own calls
-// say so, and the files are saved once the call has returned: nothing needs
+// say so, and the file is stored once the call has returned: nothing needs
 // to be looked at in every frame.
 EM_JS(void, JsWatchPlayerFiles, (), {
   if (FS.varnockWatched) return;
   FS.varnockWatched = true;
-  var files = {'/varnock/score.dat': true, '/varnock/setting.ini': true};
-  var due = false;
+  var files = {'/varnock/score.dat': 'score.dat', '/varnock/setting.ini': 'setting.ini'};
   function touched(path) {
-    if (due || typeof path != 'string' || !files[PATH_FS.resolve(path)]) return;
-    due = true;
-    setTimeout(function() {
-      due = false;
-      Module['_varnock_web_sync']();
-    }, 0);
+    var name = typeof path == 'string' && files[PATH_FS.resolve(path)];
+    if (name) Module['varnockStore'].save(name);
   }
   var close = FS.close, rename = FS.rename, unlink = FS.unlink, truncate = FS.truncate;
   FS.close = function(stream) {
@@ -69,9 +54,7 @@ namespace kit::web {
 
 void WatchPlayerFiles() { JsWatchPlayerFiles(); }
 
-void SyncPlayerFolder() {
-  for (const char* name : kPlayerFiles) JsSave(name);
-}
+void SyncPlayerFolder() { JsFlush(); }
 
 }  // namespace kit::web
 
@@ -98,4 +81,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int varnock_web_write_volumes(int bgm, int se) {
   return ok ? 0 : -1;
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE void varnock_web_sync() { kit::web::SyncPlayerFolder(); }
+// Stores both files as they are now, whatever the watch saw.
+extern "C" EMSCRIPTEN_KEEPALIVE void varnock_web_sync() {
+  for (const char* name : {"score.dat", "setting.ini"}) JsSave(name);
+}

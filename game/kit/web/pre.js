@@ -1,6 +1,7 @@
-// Runs inside the module before anything else: the player's folder and its
-// stored files, the start of main and the page's ending hook, and marks of
-// the start's steps on the page's performance timeline ("varnock:...").
+// Runs inside the module before anything else: the game's standing still
+// while the page is hidden, the player's folder and its stored files
+// (player_store.js), the start of main and the page's ending hook, and marks
+// of the start's steps on the page's performance timeline ("varnock:...").
 (function() {
   function mark(name) {
     if (typeof performance != 'undefined' && performance.mark) performance.mark('varnock:' + name);
@@ -11,36 +12,67 @@
     Module[name] = typeof value == 'function' ? [value] : value;
     return Module[name];
   }
-  var saved = '/varnock-saved';
-  var files = ['score.dat', 'setting.ini'];
-  var writing = false, again = false, waiters = [];
-  // Writes the stored folder to IndexedDB; one write at a time, and a request
-  // made during a write is carried out after it. The promise resolves when
-  // everything asked for so far is stored.
-  function write() {
-    var done = waiters;
-    waiters = [];
-    writing = true;
-    FS.syncfs(false, function(error) {
-      if (error) console.error('Varnock: saving the player folder failed', error);
-      writing = false;
-      done.forEach(function(resolve) { resolve(!error); });
-      if (again || waiters.length) {
-        again = false;
-        write();
+  // A hidden page stands still: its game waits at its next frame until the
+  // page is shown again, and the game's clock (the kit's tick) leaves out the
+  // time it was hidden, so a game in a background tab loses no time. The
+  // player folder holds it too, for good, once another tab has the folder.
+  Module['varnockStill'] = (function() {
+    var visible = function() { return typeof document != 'object' || !document.hidden; };
+    var hiddenAt = visible() ? -1 : performance.now();
+    var away = 0, held = false, parked = [], waiting = [];
+    function moving() { return !held && hiddenAt < 0; }
+    function wake() {
+      if (!moving()) return;
+      var go = waiting;
+      waiting = [];
+      go.forEach(function(resolve) { resolve(); });
+    }
+    if (typeof document == 'object') {
+      document.addEventListener('visibilitychange', function() {
+        var now = performance.now();
+        if (!visible() && hiddenAt < 0) {
+          hiddenAt = now;
+        } else if (visible() && hiddenAt >= 0) {
+          away += now - hiddenAt;
+          hiddenAt = -1;
+          wake();
+        }
+      });
+    }
+    // The sound stops with the game (web_audio.cpp follows the page's
+    // visibility itself).
+    function sound(on) {
+      var audio = Module['varnockAudio'];
+      if (audio && audio.context) (on ? audio.context.resume() : audio.context.suspend()).catch(function() {});
+    }
+    return {
+      moving: moving,
+      // The game's clock, in milliseconds.
+      now: function() { return (hiddenAt >= 0 ? hiddenAt : performance.now()) - away; },
+      // The frame loop's gate: resolves when the game may go on.
+      gate: function() {
+        if (moving()) return Promise.resolve();
+        if (held) {
+          var reached = parked;
+          parked = [];
+          reached.forEach(function(resolve) { resolve(); });
+        }
+        return new Promise(function(resolve) { waiting.push(resolve); });
+      },
+      // Stops the game at its gate; resolves once it stands there.
+      hold: function() {
+        held = true;
+        sound(false);
+        if (waiting.length) return Promise.resolve();
+        return new Promise(function(resolve) { parked.push(resolve); });
+      },
+      go: function() {
+        held = false;
+        if (moving()) sound(true);
+        wake();
       }
-    });
-  }
-  Module['varnockFlush'] = function() {
-    return new Promise(function(resolve) {
-      waiters.push(resolve);
-      if (writing) {
-        again = true;
-      } else {
-        write();
-      }
-    });
-  };
+    };
+  })();
   // The code compiles while it downloads (the server must say application/wasm;
   // a file server that does not gets the slower way), and the browser keeps
   // the compiled code of a streamed module for the next visits.
@@ -90,46 +122,19 @@
       }
       remove(id);
     };
-    FS.mkdir(saved);
-    FS.mount(IDBFS, {}, saved);
+    // The player's folder first (another tab may have it), then what is
+    // stored in it.
+    var store = Module['varnockStore'];
     addRunDependency('varnock-saved');
-    function read() {
-      FS.syncfs(true, function(error) {
-        if (error) console.error('Varnock: reading the stored player folder failed', error);
-        mark('stored-files-read');
-        removeRunDependency('varnock-saved');
-      });
-    }
-    // The page may have opened the database already (index.html); it is used
-    // only if it is the one the file system would have opened.
-    var opened = typeof window == 'object' && window['varnockSaved'];
-    if (opened && typeof opened.then == 'function') {
-      opened.then(function(db) {
-        if (db && db.version == IDBFS.DB_VERSION && db.objectStoreNames.contains(IDBFS.DB_STORE_NAME)) {
-          IDBFS.dbs[saved] = db;
-        }
-      }).catch(function() {}).then(read);
-    } else {
-      read();
-    }
-    // After every run dependency (the packaged assets too): the stored files
-    // over the delivered ones, and the delivered score.dat stored at the
-    // first start.
+    store.start().then(function() {
+      mark('stored-files-read');
+      removeRunDependency('varnock-saved');
+    });
+    // After every run dependency (the packaged assets too).
     addOnPreMain(function() {
       mark('ready');
-      var first = false;
-      files.forEach(function(name) {
-        try {
-          FS.writeFile('/varnock/' + name, FS.readFile(saved + '/' + name));
-        } catch (e) {
-          try {
-            FS.writeFile(saved + '/' + name, FS.readFile('/varnock/' + name));
-            first = true;
-          } catch (e2) {}
-        }
-      });
+      store.apply();
       FS.chdir('/varnock');
-      if (first) Module['varnockFlush']();
     });
   });
   // main waits for the browser again and again, so the runtime cannot see it
@@ -142,7 +147,7 @@
       var report = function() {
         if (typeof Module['varnockExit'] == 'function') Module['varnockExit'](status);
       };
-      Module['varnockFlush']().then(report, report);
+      Module['varnockStore'].finish().then(report, report);
     }, function(error) {
       console.error('Varnock stopped:', error);
     });

@@ -25,8 +25,15 @@ void AudioFrame();
 
 // player_folder.cpp: keeps score.dat and setting.ini in the browser's
 // storage. After WatchPlayerFiles (at start) every change of either is saved
-// once it is complete; SyncPlayerFolder saves both now.
+// once it is complete; SyncPlayerFolder finishes the saves under way.
 void WatchPlayerFiles();
 void SyncPlayerFolder();
+
+// The game's clock: the page's clock less the time the page was hidden
+// (pre.js keeps the count), so a game left in a background tab finds no time
+// gone when it comes back. The kit's tick and the sound's catching up read
+// it; the frame pacing keeps the page's own clock.
+extern "C" double varnock_page_game_now();   // library.js
+inline double GameNow() { return varnock_page_game_now(); }
 
 }  // namespace kit::web

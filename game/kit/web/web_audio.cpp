@@ -164,7 +164,7 @@ EM_JS(int, JsAudioOpen, (int rate), {
         useScriptProcessor();
       }
     }
-    if (audio.context.state != 'running') audio.context.resume().catch(function() {});
+    if (audio.context.state != 'running' && !quiet()) audio.context.resume().catch(function() {});
   }
   // Once the worklet holds less than 60 ms, tops it up to 100 ms ahead of
   // what it plays now: in blocks a few frames long (each block sent costs the
@@ -183,8 +183,14 @@ EM_JS(int, JsAudioOpen, (int rate), {
     audio.node.port.postMessage(block, [block.buffer]);
     audio.sentEnd += frames;
   };
+  // A hidden page is silent, and so is a game held for good (pre.js).
+  function quiet() {
+    var still = Module['varnockStill'];
+    return still ? !still.moving() : document.hidden;
+  }
   function onVisible() {
-    if (!document.hidden && audio.context) audio.context.resume().catch(function() {});
+    if (!audio.context) return;
+    (quiet() ? audio.context.suspend() : audio.context.resume()).catch(function() {});
   }
   ['pointerdown', 'pointerup', 'touchend', 'keydown', 'click'].forEach(function(type) {
     window.addEventListener(type, start, true);
@@ -244,7 +250,7 @@ SDL_AudioDeviceID SDL_OpenAudioDevice(const char*, int, const SDL_AudioSpec* des
   output.open = true;
   output.callback = desired->callback;
   output.userdata = desired->userdata;
-  output.lastFeed = emscripten_get_now();
+  output.lastFeed = kit::web::GameNow();
   if (obtained) {
     *obtained = *desired;
     obtained->freq = kOutputRate;
@@ -357,7 +363,7 @@ namespace kit::web {
 // pulled by the clock and what it makes is dropped.
 void AudioFrame() {
   if (!output.open) return;
-  double now = emscripten_get_now();
+  double now = GameNow();
   double elapsed = std::min(now - output.lastFeed, 1000.0);
   output.lastFeed = now;
   int mode = JsAudioMode();

@@ -226,7 +226,8 @@ void* Window() { return page.open ? &page : nullptr; }
 
 void ShowMessageBox(const char* caption, const char* text) { JsMessageBox(caption, text); }
 
-uint32_t Tick() { return uint32_t(uint64_t(PageNow())); }
+// Stands still while the page is hidden (game_clock.cpp).
+uint32_t Tick() { return uint32_t(uint64_t(GameNow())); }
 
 void Sleep(uint32_t milliseconds) {
   double due = PageNow() + milliseconds;
