@@ -36,6 +36,7 @@ function(varnock_web_site target)
   set(site ${CMAKE_BINARY_DIR}/site)
   set(assets ${PROJECT_SOURCE_DIR}/assets)
   set(web_dir ${PROJECT_SOURCE_DIR}/game/kit/web)
+  set(app_web_dir ${PROJECT_SOURCE_DIR}/game/app/web)
   file(GLOB_RECURSE asset_files CONFIGURE_DEPENDS
        ${assets}/img/* ${assets}/se/* ${assets}/bgm/* ${assets}/score.dat)
   set(exports _main _varnock_web_key _varnock_web_read_volumes _varnock_web_write_volumes
@@ -43,7 +44,7 @@ function(varnock_web_site target)
   string(REPLACE ";" "," exports "${exports}")
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${site}
-    LINK_DEPENDS "${web_dir}/pre.js;${web_dir}/player_store.js;${web_dir}/library.js;${asset_files}")
+    LINK_DEPENDS "${web_dir}/pre.js;${app_web_dir}/player_store.js;${web_dir}/library.js;${asset_files}")
   target_link_options(${target} PRIVATE
     # The game's loops block as on the desktop; ASYNCIFY lets them wait for
     # the browser. No threads: a page would need special headers for them.
@@ -57,7 +58,7 @@ function(varnock_web_site target)
     "-sEXPORTED_FUNCTIONS=${exports}"
     "-sEXPORTED_RUNTIME_METHODS=FS,ENV,ccall,cwrap"
     "SHELL:--pre-js ${web_dir}/pre.js"
-    "SHELL:--pre-js ${web_dir}/player_store.js"
+    "SHELL:--pre-js ${app_web_dir}/player_store.js"
     "SHELL:--js-library ${web_dir}/library.js"
     # The game finds its pictures and sounds in its folder, as on the desktop.
     "SHELL:--preload-file ${assets}/img@/varnock/img"

@@ -16,32 +16,21 @@ runs=${2:-3}
 window=10
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/varnock-idle-XXXXXX")
-xvfb=""
+. "$top/tools/xvfb.sh"
 game=""
 cleanup() {
   [ -n "$game" ] && kill "$game" 2>/dev/null && wait "$game" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  xvfb_stop
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$scratch/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$scratch/display")"
-unset WAYLAND_DISPLAY
-# A runtime folder of our own, so the instance lock of a game running elsewhere
-# on this machine does not stop ours; no sound card is needed.
-export XDG_RUNTIME_DIR="$scratch/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+xvfb_start 1600x1000x24
+# No sound card is needed.
 export SDL_AUDIODRIVER=dummy
-
-mkdir "$scratch/player"
-for folder in img se bgm; do ln -s "$top/assets/$folder" "$scratch/player/$folder"; done
-cp "$top/assets/score.dat" "$scratch/player/"
+make_player_folder "$scratch/player" "$top"
 
 ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 # Starts a program in the player's folder, waits for its window, lets it
 # settle, runs $action (if set), and leaves its share of one core over the
 # window of time in $share.

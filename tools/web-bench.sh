@@ -34,28 +34,21 @@ window=${3:-10}
 (cd "$top/tests/web" && [ -d node_modules/puppeteer-core ] || PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --ignore-scripts)
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/varnock-web-bench-XXXXXX")
-xvfb=""
+. "$top/tools/xvfb.sh"
 game=""
 cleanup() {
   [ -n "$game" ] && kill "$game" 2>/dev/null && wait "$game" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  xvfb_stop
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$scratch/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$scratch/display")"
-unset WAYLAND_DISPLAY
-export XDG_RUNTIME_DIR="$scratch/run" SDL_AUDIODRIVER=dummy
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$scratch/player"
-for folder in img se bgm; do ln -s "$top/assets/$folder" "$scratch/player/$folder"; done
-cp "$top/assets/score.dat" "$scratch/player/"
+xvfb_start 1600x1000x24
+export SDL_AUDIODRIVER=dummy
+make_player_folder "$scratch/player" "$top"
 
 ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 share() {
   local before after
   before=$(cpu_ticks "$game")

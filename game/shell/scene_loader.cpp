@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kScreenWidth = 1200;
 constexpr int kBarTop = 750;
 constexpr int kBarBottom = 800;
 constexpr uint32_t kLoadingFrameSleepMs = 50;
@@ -119,7 +118,7 @@ void RunLoadingBar(SystemContext& context, const std::vector<int32_t>& pendingHa
   const KitColour white = KitMakeColour(255, 255, 255);
   while (PumpFrame(context)) {
     double progress = LoadProgress(pendingHandles);
-    int width = static_cast<int>(progress * kScreenWidth);
+    int width = static_cast<int>(progress * kKitScreenWidth);
     KitDrawRect(0, kBarTop, width, kBarBottom, white, 1);
     // The full bar is presented by the next pump, whoever runs it.
     if (progress == 1.0) return;

@@ -6,8 +6,6 @@
 namespace {
 
 constexpr int kIconResource = 101;
-constexpr int kScreenWidth = 1200;
-constexpr int kScreenHeight = 800;
 constexpr int kColourBits = 16;
 constexpr int kRefreshRate = 60;
 constexpr int32_t kConfirmVirtualKey = 90;  // Z
@@ -25,7 +23,7 @@ void ShowError(const SystemContext& context, const char* text) {
 bool InitSystem(SystemContext& context) {
   KitSetWindowIcon(kIconResource);
   KitSetWindowTitle("Varnock");
-  KitSetScreenMode(kScreenWidth, kScreenHeight, kColourBits, kRefreshRate);
+  KitSetScreenMode(kKitScreenWidth, kKitScreenHeight, kColourBits, kRefreshRate);
   KitSetLogFileOutput(0);
   // The kit has no window yet, so error boxes end up without an owner.
   context.mainWindow = KitGetMainWindow();

@@ -6,6 +6,8 @@ set -euo pipefail
 : "${VARNOCK_BUILD_DIR:?run through ctest, or set VARNOCK_BUILD_DIR}"
 : "${VARNOCK_SOURCE_DIR:?run through ctest, or set VARNOCK_SOURCE_DIR}"
 
+. "$VARNOCK_SOURCE_DIR/tools/xvfb.sh"
+
 E2E_NAME=$(basename "$0" .sh)
 E2E_STEP="starting"
 # Where screenshots go: kept after the script ends, so that a failure's
@@ -34,37 +36,12 @@ make_scratch() {
   on_exit "rm -rf '$E2E_SCRATCH'"
 }
 
-# Starts a private Xvfb on a free display (it picks the number itself),
-# exports DISPLAY and stops the server when the script ends. It also gives
-# the script a runtime folder of its own (XDG_RUNTIME_DIR), where the game's
-# second-instance lock lives, so a game running elsewhere on the machine
-# does not count as a first instance.
+# Starts a private Xvfb (tools/xvfb.sh) and stops it when the script ends.
 # Usage: start_xvfb [WIDTHxHEIGHTxDEPTH]
 start_xvfb() {
-  local screen=${1:-1600x1000x24} numberFile pid
-  XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/varnock-run-XXXXXX")
-  export XDG_RUNTIME_DIR
-  on_exit "rm -rf '$XDG_RUNTIME_DIR'"
-  numberFile=$(mktemp "${TMPDIR:-/tmp}/varnock-xvfb-XXXXXX")
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$numberFile" 2>/dev/null &
-  pid=$!
-  E2E_XVFB_PID=$pid   # for scripts that take the display away
-  on_exit "kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -f '$numberFile'"
-  local i
-  for ((i = 0; i < 100; i++)); do
-    [ -s "$numberFile" ] && break
-    kill -0 "$pid" 2>/dev/null || { echo "Xvfb did not start" >&2; return 1; }
-    sleep 0.1
-  done
-  [ -s "$numberFile" ] || { echo "Xvfb gave no display number" >&2; return 1; }
-  export DISPLAY=":$(head -n 1 "$numberFile")"
-  unset WAYLAND_DISPLAY
-  for ((i = 0; i < 50; i++)); do
-    xdpyinfo >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  echo "Xvfb on $DISPLAY does not answer" >&2
-  return 1
+  on_exit xvfb_stop
+  xvfb_start "$@" || return 1
+  E2E_XVFB_PID=$XVFB_PID   # for scripts that take the display away
 }
 
 # Waits until FILE has a line matching PATTERN; fails after SECONDS (10).
@@ -108,12 +85,7 @@ wait_for_exit() {
 # "player" unless given.
 stage_player() {
   PLAYER="$E2E_SCRATCH/${1:-player}"
-  mkdir -p "$PLAYER"
-  local folder
-  for folder in img se bgm; do
-    ln -s "$VARNOCK_SOURCE_DIR/assets/$folder" "$PLAYER/$folder"
-  done
-  cp "$VARNOCK_SOURCE_DIR/assets/score.dat" "$PLAYER/score.dat"
+  make_player_folder "$PLAYER" "$VARNOCK_SOURCE_DIR"
 }
 
 # The usual start of a script that plays the real game: checks the game and

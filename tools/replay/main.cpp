@@ -222,7 +222,7 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 std::string FrameDigest(const uint32_t* pixels) {
   uint32_t first = 2166136261u;
   uint32_t second = 0x9e3779b9u;
-  for (size_t i = 0; i < size_t(1200) * 800; ++i) {
+  for (size_t i = 0; i < size_t(kKitScreenWidth) * kKitScreenHeight; ++i) {
     for (int shift : {16, 8, 0}) {
       uint32_t byte = (pixels[i] >> shift) & 0xFF;
       first = (first ^ byte) * 16777619u;

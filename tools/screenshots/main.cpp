@@ -31,8 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWidth = 1200;
-constexpr int kHeight = 800;
+constexpr int kWidth = kKitScreenWidth;
+constexpr int kHeight = kKitScreenHeight;
 constexpr uint32_t kFrameMs = 20;
 constexpr uint32_t kStartTick = 100000;
 // The same boards on every run.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,27 @@ void InputPumpBegin();
 bool InputPumpButtons(int bits, bool down);
 bool InputPumpKey(int scanCode, bool down);
 bool InputPumpReleaseKeys();   // all keys up (focus gone elsewhere)
+
+// A back end's pump: the event held back by the last pump first, then each
+// event next(event) gives until it gives none, each made by handle(event);
+// the first that handle declines is held for the next pump.
+template <typename Event, typename Next, typename Handle>
+void PumpEvents(std::optional<Event>& held, Next next, Handle handle) {
+  InputPumpBegin();
+  for (;;) {
+    Event event{};
+    if (held) {
+      event = *held;
+      held.reset();
+    } else if (!next(event)) {
+      return;
+    }
+    if (!handle(event)) {
+      held = event;
+      return;
+    }
+  }
+}
 
 // PC set-1 scan code (the kit's numbering: extended keys have 0x80 added) of a
 // Windows virtual-key code, or 0.

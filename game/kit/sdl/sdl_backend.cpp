@@ -465,20 +465,7 @@ int Present(const uint32_t* pixels, const FrameDamage& damage) {
 
 int Pump() {
   if (!backend.window) return -1;
-  InputPumpBegin();
-  SDL_Event event;
-  for (;;) {
-    if (backend.held) {
-      event = *backend.held;
-      backend.held.reset();
-    } else if (!SDL_PollEvent(&event)) {
-      break;
-    }
-    if (!HandleEvent(event)) {
-      backend.held = event;
-      break;
-    }
-  }
+  PumpEvents(backend.held, [](SDL_Event& event) { return SDL_PollEvent(&event) != 0; }, HandleEvent);
   if (backend.closed) {
     SDL_HideWindow(backend.window);
     return 1;

@@ -23,12 +23,6 @@ LoadRun RunLoadsInSleep(double due);
 // run yet (no gesture so far), so plays keep their time. Once a frame.
 void AudioFrame();
 
-// player_folder.cpp: keeps score.dat and setting.ini in the browser's
-// storage. After WatchPlayerFiles (at start) every change of either is saved
-// once it is complete; SyncPlayerFolder finishes the saves under way.
-void WatchPlayerFiles();
-void SyncPlayerFolder();
-
 // The game's clock: the page's clock less the time the page was hidden
 // (pre.js keeps the count), so a game left in a background tab finds no time
 // gone when it comes back. The kit's tick and the sound's catching up read

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,7 @@ struct PageState {
   std::map<std::string, int> keysDown;
   // An event that would have hidden an earlier change of its pump: the first
   // one the next pump takes.
-  bool holding = false;
-  PageEvent held;
+  std::optional<PageEvent> held;
 };
 
 PageState page;
@@ -165,7 +165,7 @@ void BetweenFrames(bool shown, bool stillFrame) {
   RunLoadsAfterFrame(page.pacer.NextFrame(), stillFrame);
   AudioFrame();
   FramePacer::Wait wait = page.pacer.Presented(PageNow(), shown,
-                                               !page.holding && !varnock_page_input_queued() && !LoadJobsInFlight());
+                                               !page.held && !varnock_page_input_queued() && !LoadJobsInFlight());
   if (wait.yield) JsWaitUntil(wait.until, shown ? 1 : 0, wait.rest ? 1 : 0);
 }
 
@@ -178,14 +178,12 @@ bool Init(const Settings&) {
   page.converted.assign(size_t(kScreenWidth) * kScreenHeight, 0);
   page.open = true;
   page.pacer = FramePacer(PageNow());
-  WatchPlayerFiles();
   return true;
 }
 
 void End() {
   if (page.open) varnock_page_close();
   page = PageState{};
-  SyncPlayerFolder();
 }
 
 int Present(const uint32_t* pixels, const FrameDamage& damage) {
@@ -202,23 +200,10 @@ int Present(const uint32_t* pixels, const FrameDamage& damage) {
 
 int Pump() {
   if (!page.open) return -1;
-  InputPumpBegin();
-  PageEvent event;
-  for (;;) {
-    if (page.holding) {
-      event = page.held;
-      page.holding = false;
-    } else {
-      event = PageEvent{};
-      event.type = varnock_page_next_event(event.values, event.name, sizeof event.name);
-      if (event.type == 0) break;
-    }
-    if (!HandleEvent(event)) {
-      page.held = event;
-      page.holding = true;
-      break;
-    }
-  }
+  PumpEvents(page.held, [](PageEvent& event) {
+    event.type = varnock_page_next_event(event.values, event.name, sizeof event.name);
+    return event.type != 0;
+  }, HandleEvent);
   return 0;
 }
 

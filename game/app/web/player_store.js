@@ -260,6 +260,36 @@
     }).then(function() { hook('varnockFolderClaimed'); });
   }
 
+  // A change of a player's file is complete when a stream written to it
+  // closes, or when a rename or removal reaches it (the game writes score.dat
+  // to a fresh file and renames that over the old one). The file system's
+  // own calls say so, and the file is stored once the call has returned:
+  // nothing needs to be looked at in every frame.
+  function watch() {
+    if (FS.varnockWatched) return;
+    FS.varnockWatched = true;
+    var files = {};
+    kFiles.forEach(function(name) { files['/varnock/' + name] = name; });
+    function touched(path) {
+      var name = typeof path == 'string' && files[PATH_FS.resolve(path)];
+      if (name) save(name);
+    }
+    var close = FS.close, rename = FS.rename, unlink = FS.unlink, truncate = FS.truncate;
+    FS.close = function(stream) {
+      var path = stream.path, written = (stream.flags & 3) != 0;   // opened to write
+      try { return close.apply(this, arguments); } finally { if (written) touched(path); }
+    };
+    FS.rename = function(from, to) {
+      try { return rename.apply(this, arguments); } finally { touched(from); touched(to); }
+    };
+    FS.unlink = function(path) {
+      try { return unlink.apply(this, arguments); } finally { touched(path); }
+    };
+    FS.truncate = function(path) {
+      try { return truncate.apply(this, arguments); } finally { touched(path); }
+    };
+  }
+
   Module['varnockStore'] = {
     // Before main: claims the folder and reads what is stored.
     start: function() {
@@ -287,6 +317,7 @@
         }
       });
       kept = {};
+      watch();
     },
     save: save,
     // The game has ended: the folder is free for another tab.
