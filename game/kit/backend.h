@@ -1,8 +1,8 @@
 // The one contract every back end implements: the window (or page, or
 // nothing) the frames go to, the input that comes from it, its clock and its
 // message boxes. The build links one platform slot (sdl/ on desktops, web/ in
-// a browser) and the headless slot beside it; the session picks one of them
-// and nothing else asks which.
+// a browser) and the headless slot beside it; KitInit picks one of them and
+// nothing else asks which.
 #pragma once
 
 #include <cstdint>
@@ -28,32 +28,20 @@ struct FrameDamage {
   std::vector<DamageRect> rects;
 };
 
-struct Backend {
-  // Opens the window and whatever the slot needs; false when it cannot.
-  bool (*init)(const Settings& settings);
-  void (*end)();
-  // Shows the back buffer; it may leave alone whatever the damage leaves out.
-  // 0 done, nonzero failure (also every call once the window has closed).
-  int (*present)(const uint32_t* pixels, const FrameDamage& damage);
-  // Takes the input that arrived into the kit's input state; nonzero once the
-  // window has been closed.
-  int (*pump)();
-  void* (*window)();   // the window handle, null while there is none
-  void (*showMessageBox)(const char* caption, const char* text);
-  uint32_t (*tick)();   // milliseconds, wrapping like the Windows tick count
-  void (*sleep)(uint32_t milliseconds);
-  // The scan code of the key that types a letter (virtual key 'A'-'Z') in
-  // the current keyboard layout; 0 when the US position holds.
-  int (*letterScanCode)(uint32_t virtualKey);
-  // How far the clock moves between two presents, as recordings note it.
-  uint32_t (*frameMs)();
-  bool opensAudioDevice;
-};
+// The platform slot the build chose (sdl/ on desktops, web/ in a browser)
+// and the headless slot (headless/) each implement the contract.
+namespace platform {
+#include "kit/backend_contract.h"
+}  // namespace platform
+namespace headless {
+#include "kit/backend_contract.h"
+}  // namespace headless
 
-const Backend& PlatformBackend();   // the platform slot the build chose
-const Backend& HeadlessBackend();   // headless/
-// The headless slot while it is enabled, the platform slot otherwise: the
-// one place the choice is made.
-const Backend& CurrentBackend();
+// The session's calls (backend.cpp): to the slot KitInit started, or before
+// it to the one it would start (the headless slot while it is enabled).
+// Calls, not pointers: the web build's waits must be reached by direct calls.
+namespace backend {
+#include "kit/backend_contract.h"
+}  // namespace backend
 
 }  // namespace kit

@@ -285,9 +285,8 @@ int OpenTarget(const std::string& path, bool& pipe, std::string& why) {
 // layout, where a replay looks for it: under another layout the confirm key
 // Z is some other key, and the game asks the layout which one.
 int RecordedKey(int scanCode) {
-  const Backend& backend = CurrentBackend();
   for (uint32_t letter = 'A'; letter <= 'Z'; ++letter) {
-    int code = backend.letterScanCode(letter);
+    int code = backend::LetterScanCode(letter);
     if (code != 0 && code == scanCode) return ScanCodeFromVirtualKey(letter);
   }
   return scanCode;

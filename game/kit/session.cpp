@@ -4,7 +4,6 @@
 
 #include "kit/backend.h"
 #include "kit/draw/back_buffer.h"
-#include "kit/headless/headless.h"
 #include "kit/input/input.h"
 #include "kit/loader.h"
 #include "kit/quit.h"
@@ -15,7 +14,6 @@ namespace kit {
 namespace {
 
 bool running = false;
-const Backend* active = nullptr;   // the back end KitInit started
 
 }  // namespace
 
@@ -26,12 +24,7 @@ Settings& CurrentSettings() {
 
 bool Running() { return running; }
 
-const Backend& CurrentBackend() {
-  if (active) return *active;
-  return KitHeadlessEnabled() ? HeadlessBackend() : PlatformBackend();
-}
-
-uint32_t NowTick() { return CurrentBackend().tick(); }
+uint32_t NowTick() { return backend::Tick(); }
 
 }  // namespace kit
 
@@ -57,7 +50,7 @@ int KitSetLogFileOutput(int) { return 0; }   // the kit never writes a log file
 
 KitWindow KitGetMainWindow() {
   if (!kit::Running()) return nullptr;
-  return kit::CurrentBackend().window();
+  return kit::backend::Window();
 }
 
 int KitSetAllowSecondInstance(int allow) {
@@ -80,15 +73,13 @@ int KitInit() {
   // Before SDL starts, which keeps a handler it finds in place.
   kit::WatchQuitSignals();
   kit::ResetFrames();
-  const kit::Backend& backend = kit::CurrentBackend();
-  if (!backend.init(kit::CurrentSettings())) return -1;
-  if (!kit::SoundStartup(backend.opensAudioDevice)) {
-    backend.end();
+  if (!kit::backend::Init(kit::CurrentSettings())) return -1;
+  if (!kit::SoundStartup(kit::backend::OpensAudioDevice())) {
+    kit::backend::End();
     return -1;
   }
-  kit::active = &backend;
   kit::running = true;
-  kit::RecordStart(backend.tick(), backend.frameMs());
+  kit::RecordStart(kit::backend::Tick(), kit::backend::FrameMs());
   return 0;
 }
 
@@ -99,9 +90,8 @@ int KitEnd() {
   kit::StopLoaders();
   kit::SoundShutdown();
   kit::ImagesReset();
-  if (kit::Running()) kit::CurrentBackend().end();
+  if (kit::Running()) kit::backend::End();
   kit::running = false;
-  kit::active = nullptr;
   kit::CurrentSettings() = {};
   kit::InputReset();
   kit::ResetFrames();
@@ -116,7 +106,7 @@ int KitSetDrawTarget(int32_t target) { return target == kKitBackBuffer ? 0 : -1;
 int KitPresentFrame() {
   if (!kit::Running()) return -1;
   const kit::FrameDamage damage = kit::FinishFrame();
-  int result = kit::CurrentBackend().present(kit::BackBuffer(), damage);
+  int result = kit::backend::Present(kit::BackBuffer(), damage);
   if (result != 0) kit::FramePresentFailed();
   return result;
 }
@@ -124,7 +114,7 @@ int KitPresentFrame() {
 int KitPumpMessages() {
   if (!kit::Running()) return -1;
   // A quit signal ends the game as a closed window does, and is recorded so.
-  int result = kit::QuitRequested() ? 1 : kit::CurrentBackend().pump();
+  int result = kit::QuitRequested() ? 1 : kit::backend::Pump();
   // Every change of the input state happens in a pump.
   kit::RecordPump(kit::NowTick(), result != 0);
   return result;

@@ -14,7 +14,7 @@
 
 uint32_t GetTickCount() { return kit::NowTick(); }
 
-void Sleep(uint32_t milliseconds) { kit::CurrentBackend().sleep(milliseconds); }
+void Sleep(uint32_t milliseconds) { kit::backend::Sleep(milliseconds); }
 
 namespace {
 
@@ -22,7 +22,7 @@ namespace {
 // types that letter now); everything else uses the US positions.
 int ScanCodeOf(uint32_t virtualKey) {
   if (kit::Running()) {
-    if (int code = kit::CurrentBackend().letterScanCode(virtualKey)) return code;
+    if (int code = kit::backend::LetterScanCode(virtualKey)) return code;
   }
   return kit::ScanCodeFromVirtualKey(virtualKey);
 }
@@ -72,7 +72,7 @@ int MessageBoxA(HWND, const char* text, const char* caption, uint32_t) {
   if (!caption) caption = "";
   std::fprintf(stderr, "%s: %s\n", caption, text);
   std::fflush(stderr);
-  kit::CurrentBackend().showMessageBox(caption, text);
+  kit::backend::ShowMessageBox(caption, text);
   return IDOK;
 }
 

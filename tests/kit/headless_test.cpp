@@ -91,9 +91,9 @@ TEST_F(HeadlessTest, SleepAndAdvanceMoveTheVirtualClock) {
 }
 
 TEST_F(HeadlessTest, SleepingAnHourTakesNoRealTime) {
-  uint32_t realStart = kit::PlatformBackend().tick();
+  uint32_t realStart = kit::platform::Tick();
   for (int i = 0; i < 72; ++i) Sleep(50000);
-  EXPECT_LT(kit::PlatformBackend().tick() - realStart, 1000u);
+  EXPECT_LT(kit::platform::Tick() - realStart, 1000u);
 }
 
 class WrapTest : public KitTest {

@@ -111,7 +111,7 @@ uint32_t FrameMs() { return State().config.frameMs; }
 
 void Sleep(uint32_t milliseconds) { PassTime(milliseconds); }
 
-void RecordMessageBox(const char* caption, const char* text) {
+void ShowMessageBox(const char* caption, const char* text) {
   HeadlessState& state = State();
   std::lock_guard lock(state.recordMutex);
   state.messageBoxes.push_back({caption, text});
@@ -120,15 +120,9 @@ void RecordMessageBox(const char* caption, const char* text) {
 // Letters stay at their US positions.
 int LetterScanCode(uint32_t) { return 0; }
 
-}  // namespace headless
+bool OpensAudioDevice() { return false; }
 
-const Backend& HeadlessBackend() {
-  static const Backend backend{headless::Init, headless::End, headless::Present, headless::Pump,
-                               headless::Window, headless::RecordMessageBox, headless::Tick,
-                               headless::Sleep, headless::LetterScanCode, headless::FrameMs,
-                               false};
-  return backend;
-}
+}  // namespace headless
 
 bool ClearFails() { return State().failClear; }
 

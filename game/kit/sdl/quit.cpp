@@ -49,7 +49,7 @@
 
 #include "kit/quit.h"
 #include "kit/record.h"
-#include "kit/sdl/sdl.h"
+#include "kit/backend.h"
 #include "kit/session.h"
 
 namespace kit {
@@ -131,7 +131,7 @@ void Watchdog() {
         RecordStop(NowTick());
         _exit(0);
       }
-      sdl::Sleep(kWatchdogPollMs);
+      platform::Sleep(kWatchdogPollMs);
     }
   }
 }

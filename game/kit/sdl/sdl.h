@@ -23,10 +23,6 @@ extern const size_t kKitIconPngSize;
 
 namespace sdl {
 std::string PresentPath();   // "framebuffer", or "none" without a window
-// The desktop's clock (system.cpp): the monotonic clock in milliseconds,
-// wrapping like the Windows tick count, and a plain sleep.
-uint32_t Tick();
-void Sleep(uint32_t milliseconds);
 }  // namespace sdl
 
 }  // namespace kit

@@ -69,7 +69,7 @@ struct WindowState {
   std::chrono::steady_clock::time_point nextPresent{};
 };
 
-WindowState backend;
+WindowState state;
 
 // Set when the last KitInit found no display: error boxes then go to
 // standard error only, instead of SDL trying (and failing, slowly) to open
@@ -111,7 +111,7 @@ bool PaintBars(SDL_Surface* surface, const SDL_Rect& target, const uint32_t* pix
   const bool sides = target.w < surface->w;
   if (!sides && target.h >= surface->h) return true;
   const int length = sides ? surface->h : surface->w;
-  EdgeBars& bars = backend.bars;
+  EdgeBars& bars = state.bars;
   if (full || bars.sides != sides || bars.length != length) EdgeBarsSetSize(bars, sides, length);
   auto [from, to] = EdgeBarsUpdate(bars, pixels, kScreenWidth, kScreenHeight, rows);
   if (from == to) return true;
@@ -148,35 +148,35 @@ bool PaintBars(SDL_Surface* surface, const SDL_Rect& target, const uint32_t* pix
 // Writes the damaged parts of the frame into the window surface and uploads
 // them.
 bool PresentFramebuffer(const uint32_t* pixels, const FrameDamage& damage) {
-  SDL_Surface* surface = SDL_GetWindowSurface(backend.window);
+  SDL_Surface* surface = SDL_GetWindowSurface(state.window);
   if (!surface) return false;
-  if (surface != backend.lastWindowSurface) {
-    backend.lastWindowSurface = surface;   // new or resized: draw it all
-    backend.fullRedraw = true;
+  if (surface != state.lastWindowSurface) {
+    state.lastWindowSurface = surface;   // new or resized: draw it all
+    state.fullRedraw = true;
   }
-  const bool full = backend.fullRedraw || damage.full;
+  const bool full = state.fullRedraw || damage.full;
   if (!full && damage.rects.empty()) return true;
-  backend.picture.place = Letterbox(surface->w, surface->h);
-  const DamageRect& place = backend.picture.place;
+  state.picture.place = Letterbox(surface->w, surface->h);
+  const DamageRect& place = state.picture.place;
   const FrameDamage everything;
   const FrameDamage& drawn = full ? everything : damage;
   std::vector<DamageRect> written;
   if (DirectFormat(surface)) {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-    written = PresentDamage(backend.picture, pixels, drawn, static_cast<uint32_t*>(surface->pixels),
+    written = PresentDamage(state.picture, pixels, drawn, static_cast<uint32_t*>(surface->pixels),
                             surface->pitch / 4);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   } else {
     // Another pixel format: write into a surface of our own of the window's
     // size and let SDL convert what was written.
-    SDL_Surface*& scratch = backend.scratch;
+    SDL_Surface*& scratch = state.scratch;
     if (!scratch || scratch->w != surface->w || scratch->h != surface->h) {
       if (scratch) SDL_FreeSurface(scratch);
       scratch = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
       if (!scratch) return false;
       SDL_SetSurfaceBlendMode(scratch, SDL_BLENDMODE_NONE);
     }
-    written = PresentDamage(backend.picture, pixels, drawn, static_cast<uint32_t*>(scratch->pixels),
+    written = PresentDamage(state.picture, pixels, drawn, static_cast<uint32_t*>(scratch->pixels),
                             scratch->pitch / 4);
     for (const DamageRect& rect : written) {
       SDL_Rect source = ToSdl(rect);
@@ -197,11 +197,11 @@ bool PresentFramebuffer(const uint32_t* pixels, const FrameDamage& damage) {
   if (!PaintBars(surface, ToSdl(place), pixels, full, rows, rects)) return false;
   int result = 0;
   if (full) {
-    result = SDL_UpdateWindowSurface(backend.window);
+    result = SDL_UpdateWindowSurface(state.window);
   } else if (!rects.empty()) {
-    result = SDL_UpdateWindowSurfaceRects(backend.window, rects.data(), int(rects.size()));
+    result = SDL_UpdateWindowSurfaceRects(state.window, rects.data(), int(rects.size()));
   }
-  backend.fullRedraw = result != 0;
+  state.fullRedraw = result != 0;
   return result == 0;
 }
 
@@ -209,31 +209,31 @@ bool PresentFramebuffer(const uint32_t* pixels, const FrameDamage& damage) {
 // (once for each size it takes) and shows nothing until it is there.
 bool Oversized() {
   int width = 0, height = 0, capWidth = 0, capHeight = 0;
-  SDL_GetWindowSize(backend.window, &width, &height);
+  SDL_GetWindowSize(state.window, &width, &height);
   WindowCap(capWidth, capHeight);
   if (width <= capWidth && height <= capHeight) {
-    backend.askedWidth = backend.askedHeight = 0;
+    state.askedWidth = state.askedHeight = 0;
     return false;
   }
-  if (width != backend.askedWidth || height != backend.askedHeight) {
-    backend.askedWidth = width;
-    backend.askedHeight = height;
-    if (!(SDL_GetWindowFlags(backend.window) & SDL_WINDOW_FULLSCREEN)) {
-      SDL_SetWindowSize(backend.window, std::min(width, capWidth), std::min(height, capHeight));
+  if (width != state.askedWidth || height != state.askedHeight) {
+    state.askedWidth = width;
+    state.askedHeight = height;
+    if (!(SDL_GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN)) {
+      SDL_SetWindowSize(state.window, std::min(width, capWidth), std::min(height, capHeight));
     }
   }
-  backend.fullRedraw = true;
+  state.fullRedraw = true;
   return true;
 }
 
 // Sleeps away what is left of this frame's sixtieth of a second.
 void Pace() {
   auto now = std::chrono::steady_clock::now();
-  if (backend.nextPresent > now) std::this_thread::sleep_for(backend.nextPresent - now);
-  backend.nextPresent += kFrameInterval;
+  if (state.nextPresent > now) std::this_thread::sleep_for(state.nextPresent - now);
+  state.nextPresent += kFrameInterval;
   // More than a frame late (a slow frame, a stop in a debugger): count anew
   // rather than rushing to catch up.
-  if (backend.nextPresent < now) backend.nextPresent = now + kFrameInterval;
+  if (state.nextPresent < now) state.nextPresent = now + kFrameInterval;
 }
 
 void SetIcon() {
@@ -243,7 +243,7 @@ void SetIcon() {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
       icon.argb.data(), icon.width, icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
   if (!surface) return;
-  SDL_SetWindowIcon(backend.window, surface);
+  SDL_SetWindowIcon(state.window, surface);
   SDL_FreeSurface(surface);
 }
 
@@ -269,16 +269,16 @@ void InitialSize(int& width, int& height) {
 // where it is.
 void UpdateMouse() {
   int x = 0, y = 0, width = 0, height = 0;
-  if (SDL_GetMouseFocus() == backend.window) {
+  if (SDL_GetMouseFocus() == state.window) {
     SDL_GetMouseState(&x, &y);
   } else {
     int windowX = 0, windowY = 0;
     SDL_GetGlobalMouseState(&x, &y);
-    SDL_GetWindowPosition(backend.window, &windowX, &windowY);
+    SDL_GetWindowPosition(state.window, &windowX, &windowY);
     x -= windowX;
     y -= windowY;
   }
-  SDL_GetWindowSize(backend.window, &width, &height);
+  SDL_GetWindowSize(state.window, &width, &height);
   DamageRect target = Letterbox(std::max(width, 1), std::max(height, 1));
   InputSetMouse(PointerToBackBuffer(x - target.x, target.w, kScreenWidth),
                 PointerToBackBuffer(y - target.y, target.h, kScreenHeight));
@@ -287,9 +287,9 @@ void UpdateMouse() {
 // Borderless fullscreen on the window's display, or back to the window as it
 // was; SDL keeps the windowed size and place.
 void ToggleFullscreen() {
-  bool on = SDL_GetWindowFlags(backend.window) & SDL_WINDOW_FULLSCREEN;
-  SDL_SetWindowFullscreen(backend.window, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  backend.fullRedraw = true;
+  bool on = SDL_GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN;
+  SDL_SetWindowFullscreen(state.window, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  state.fullRedraw = true;
 }
 
 // F11 and Alt+Enter belong to the kit: they toggle fullscreen, and neither
@@ -297,16 +297,16 @@ void ToggleFullscreen() {
 bool TakeKitKey(const SDL_KeyboardEvent& key) {
   SDL_Scancode code = key.keysym.scancode;
   if (key.type == SDL_KEYUP) {
-    if (!backend.kitKeys.test(code)) return false;
-    backend.kitKeys.reset(code);
+    if (!state.kitKeys.test(code)) return false;
+    state.kitKeys.reset(code);
     return true;
   }
   bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
   bool alt = (key.keysym.mod & KMOD_ALT) && !(key.keysym.mod & (KMOD_CTRL | KMOD_GUI));
   bool f11 = code == SDL_SCANCODE_F11 && !(key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI));
-  if (!f11 && !(enter && alt) && !backend.kitKeys.test(code)) return false;
-  if (!key.repeat && !backend.kitKeys.test(code)) ToggleFullscreen();
-  backend.kitKeys.set(code);
+  if (!f11 && !(enter && alt) && !state.kitKeys.test(code)) return false;
+  if (!key.repeat && !state.kitKeys.test(code)) ToggleFullscreen();
+  state.kitKeys.set(code);
   return true;
 }
 
@@ -315,17 +315,17 @@ bool TakeKitKey(const SDL_KeyboardEvent& key) {
 bool HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      backend.closed = true;
+      state.closed = true;
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          backend.closed = true;
+          state.closed = true;
           break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
-          backend.fullRedraw = true;
+          state.fullRedraw = true;
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // Key releases now go to another window: forget the held keys.
@@ -351,16 +351,16 @@ bool HandleEvent(const SDL_Event& event) {
     }
     case SDL_JOYDEVICEADDED:
       if (SDL_Joystick* joystick = SDL_JoystickOpen(event.jdevice.which)) {
-        backend.joysticks.push_back(joystick);
+        state.joysticks.push_back(joystick);
       }
       break;
     case SDL_JOYBUTTONDOWN:
-      backend.padButtons.insert({event.jbutton.which, event.jbutton.button});
+      state.padButtons.insert({event.jbutton.which, event.jbutton.button});
       InputSetPadButtonDown(true);
       break;
     case SDL_JOYBUTTONUP:
-      backend.padButtons.erase({event.jbutton.which, event.jbutton.button});
-      InputSetPadButtonDown(!backend.padButtons.empty());
+      state.padButtons.erase({event.jbutton.which, event.jbutton.button});
+      InputSetPadButtonDown(!state.padButtons.empty());
       break;
     default:
       break;
@@ -369,12 +369,12 @@ bool HandleEvent(const SDL_Event& event) {
 }
 
 void Release() {
-  if (backend.scratch) SDL_FreeSurface(backend.scratch);
-  for (SDL_Joystick* joystick : backend.joysticks) SDL_JoystickClose(joystick);
-  if (backend.window) SDL_DestroyWindow(backend.window);
-  ReleaseInstanceLock(backend.lockFd);
-  if (backend.pads) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-  backend = WindowState{};
+  if (state.scratch) SDL_FreeSurface(state.scratch);
+  for (SDL_Joystick* joystick : state.joysticks) SDL_JoystickClose(joystick);
+  if (state.window) SDL_DestroyWindow(state.window);
+  ReleaseInstanceLock(state.lockFd);
+  if (state.pads) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  state = WindowState{};
   SDL_QuitSubSystem(kSubsystems);
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
@@ -396,16 +396,25 @@ void ChooseVideoDrivers() {
 
 }  // namespace
 
+std::string PresentPath() { return state.window ? "framebuffer" : "none"; }
+
+}  // namespace kit::sdl
+
+// The contract (backend.h).
+namespace kit::platform {
+
+using namespace sdl;
+
 bool Init(const Settings& settings) {
-  backend = WindowState{};
+  state = WindowState{};
   if (!settings.allowSecondInstance) {
-    backend.lockFd = AcquireInstanceLock(settings.title);
-    if (backend.lockFd == kNoLockFolder) {
+    state.lockFd = AcquireInstanceLock(settings.title);
+    if (state.lockFd == kNoLockFolder) {
       std::fprintf(stderr,
                    "%s: no private folder for the second-instance lock; "
                    "running without it\n",
                    settings.title.c_str());
-    } else if (backend.lockFd < 0) {
+    } else if (state.lockFd < 0) {
       return false;
     }
   }
@@ -420,32 +429,32 @@ bool Init(const Settings& settings) {
   noDisplay = SDL_InitSubSystem(kSubsystems) != 0;
   if (noDisplay) {
     SDL_Log("KitInit: %s", SDL_GetError());
-    ReleaseInstanceLock(backend.lockFd);
-    backend.lockFd = -1;
+    ReleaseInstanceLock(state.lockFd);
+    state.lockFd = -1;
     return false;
   }
-  backend.pads = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+  state.pads = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
   int width = 0, height = 0;
   InitialSize(width, height);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   if (!settings.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  backend.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
+  state.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                     SDL_WINDOWPOS_CENTERED, width, height, flags);
-  if (!backend.window) {
+  if (!state.window) {
     SDL_Log("KitInit: %s", SDL_GetError());
     Release();
     return false;
   }
-  SDL_SetWindowMinimumSize(backend.window, kScreenWidth / 8, kScreenHeight / 8);
+  SDL_SetWindowMinimumSize(state.window, kScreenWidth / 8, kScreenHeight / 8);
   if (settings.iconId == 101) SetIcon();
-  SDL_ShowWindow(backend.window);
-  if (!SDL_GetWindowSurface(backend.window)) {
+  SDL_ShowWindow(state.window);
+  if (!SDL_GetWindowSurface(state.window)) {
     SDL_Log("KitInit: %s", SDL_GetError());
     Release();
     return false;
   }
-  backend.fullRedraw = true;
-  backend.nextPresent = std::chrono::steady_clock::now();
+  state.fullRedraw = true;
+  state.nextPresent = std::chrono::steady_clock::now();
   SDL_PumpEvents();
   WatchDisplayConnection();
   return true;
@@ -454,9 +463,9 @@ bool Init(const Settings& settings) {
 void End() { Release(); }
 
 int Present(const uint32_t* pixels, const FrameDamage& damage) {
-  if (backend.closed || !backend.window) return -1;
+  if (state.closed || !state.window) return -1;
   if (!Oversized() && !PresentFramebuffer(pixels, damage)) {
-    backend.fullRedraw = true;
+    state.fullRedraw = true;
     return -1;
   }
   Pace();
@@ -464,22 +473,21 @@ int Present(const uint32_t* pixels, const FrameDamage& damage) {
 }
 
 int Pump() {
-  if (!backend.window) return -1;
-  PumpEvents(backend.held, [](SDL_Event& event) { return SDL_PollEvent(&event) != 0; }, HandleEvent);
-  if (backend.closed) {
-    SDL_HideWindow(backend.window);
+  if (!state.window) return -1;
+  PumpEvents(state.held, [](SDL_Event& event) { return SDL_PollEvent(&event) != 0; }, HandleEvent);
+  if (state.closed) {
+    SDL_HideWindow(state.window);
     return 1;
   }
   UpdateMouse();
   return 0;
 }
 
-void* Window() { return backend.window; }
+void* Window() { return state.window; }
 
-std::string PresentPath() { return backend.window ? "framebuffer" : "none"; }
 
 int LetterScanCode(uint32_t virtualKey) {
-  if (!backend.window || virtualKey < 'A' || virtualKey > 'Z') return 0;
+  if (!state.window || virtualKey < 'A' || virtualKey > 'Z') return 0;
   SDL_Scancode code = SDL_GetScancodeFromKey(SDL_Keycode(SDLK_a + (virtualKey - 'A')));
   return code == SDL_SCANCODE_UNKNOWN ? 0 : ScanCodeFromSdl(code);
 }
@@ -533,15 +541,6 @@ void ShowMessageBox(const char* caption, const char* text) {
 
 uint32_t FrameMs() { return 16; }   // presents are paced to 60 a second
 
-}  // namespace kit::sdl
+bool OpensAudioDevice() { return true; }
 
-namespace kit {
-
-const Backend& PlatformBackend() {
-  static const Backend backend{sdl::Init, sdl::End, sdl::Present, sdl::Pump, sdl::Window,
-                               sdl::ShowMessageBox, sdl::Tick, sdl::Sleep, sdl::LetterScanCode,
-                               sdl::FrameMs, true};
-  return backend;
-}
-
-}  // namespace kit
+}  // namespace kit::platform

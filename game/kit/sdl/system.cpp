@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <thread>
 
-#include "kit/sdl/sdl.h"
+#include "kit/backend.h"
 #include "kit/session.h"
 
 namespace kit {
 
 unsigned BackgroundThreadLimit() { return std::max(std::thread::hardware_concurrency(), 1u); }
 
-namespace sdl {
+namespace platform {
 
 uint32_t Tick() {
   timespec now{};
@@ -26,5 +26,5 @@ void Sleep(uint32_t milliseconds) {
   }
 }
 
-}  // namespace sdl
+}  // namespace platform
 }  // namespace kit

@@ -169,6 +169,14 @@ void BetweenFrames(bool shown, bool stillFrame) {
   if (wait.yield) JsWaitUntil(wait.until, shown ? 1 : 0, wait.rest ? 1 : 0);
 }
 
+}  // namespace
+}  // namespace kit::web
+
+// The contract (backend.h).
+namespace kit::platform {
+
+using namespace web;
+
 bool Init(const Settings&) {
   // The runtime starts with a mask of 0777: files the game makes with the
   // mask in mind (score.dat) would get no permissions at all.
@@ -232,19 +240,13 @@ int LetterScanCode(uint32_t) { return 0; }
 
 uint32_t FrameMs() { return 16; }
 
-}  // namespace
-}  // namespace kit::web
+bool OpensAudioDevice() { return true; }
+
+}  // namespace kit::platform
 
 namespace kit {
 
 unsigned BackgroundThreadLimit() { return 0; }
-
-const Backend& PlatformBackend() {
-  static const Backend backend{web::Init, web::End, web::Present, web::Pump, web::Window,
-                               web::ShowMessageBox, web::Tick, web::Sleep, web::LetterScanCode,
-                               web::FrameMs, true};
-  return backend;
-}
 
 }  // namespace kit
 
