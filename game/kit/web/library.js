@@ -103,7 +103,7 @@ var LibraryVarnockPage = {
       if (event.repeat) return;
       var key = event.key || '';
       var letter = key.length == 1 ? key.toUpperCase().charCodeAt(0) : 0;
-      web.push([event.type == 'keydown' ? VarnockPage.KEY_DOWN : VarnockPage.KEY_UP, letter, 0, 0, 0, 0, code]);
+      web.push([event.type == 'keydown' ? VarnockPage.KEY_DOWN : VarnockPage.KEY_UP, letter, 0, 0, 0, 0, 0, code]);
     }
     // The pointer's place within the canvas's box, and the box's size.
     function where(event) {
@@ -133,7 +133,7 @@ var LibraryVarnockPage = {
         web.push([VarnockPage.BUTTON_UP, bit || 7].concat(at));
       }
     }
-    function onBlur() { web.push([VarnockPage.FOCUS_LOST, 0, 0, 0, 0, 0]); }
+    function onBlur() { web.push([VarnockPage.FOCUS_LOST, 0, 0, 0, 0, 0, 0]); }
     listen(window, 'keydown', onKey, true);
     listen(window, 'keyup', onKey, true);
     listen(canvas, 'pointerdown', onPointer, false);
@@ -158,7 +158,7 @@ var LibraryVarnockPage = {
   varnock_page_queue_scan_code__deps: ['$VarnockPage'],
   varnock_page_queue_scan_code: function(scan, down) {
     var web = Module['varnockWeb'];
-    if (web) web.push([down ? VarnockPage.KEY_DOWN : VarnockPage.KEY_UP, 0, scan, 0, 0, 0, '']);
+    if (web) web.push([down ? VarnockPage.KEY_DOWN : VarnockPage.KEY_UP, 0, scan, 0, 0, 0, 0, '']);
   },
 
   varnock_page_count_present: function() {
@@ -171,14 +171,14 @@ var LibraryVarnockPage = {
     return web && web.events.length > 0 ? 1 : 0;
   },
 
-  // Takes the next input event: its kind (0 when there is none), its six
-  // numbers into values and a key's code into name.
+  // Takes the next input event, [kind, six numbers, a key's code]: its kind
+  // (0 when there is none), its numbers into values and the code into name.
   varnock_page_next_event: function(values, name, nameSize) {
     var web = Module['varnockWeb'];
     if (!web || web.events.length == 0) return 0;
     var event = web.events.shift();
-    for (var i = 0; i < 6; i++) HEAPF64[(values >> 3) + i] = event[i] || 0;
-    stringToUTF8(event[6] || '', name, nameSize);
+    for (var i = 0; i < 6; i++) HEAPF64[(values >> 3) + i] = event[i + 1] || 0;
+    stringToUTF8(event[7] || '', name, nameSize);
     return event[0];
   },
 
