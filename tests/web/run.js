@@ -1182,13 +1182,13 @@ check('keys', async (session, site) => {
   await session.waitForLoaded();
   await waitForScreen(session, 'title');
   const page = session.page;
-  // The keys the game is given.
+  // The keys the game is given (each press's KeyboardEvent.code).
   await page.evaluate(() => {
     const web = window.Module.varnockWeb;
     const push = web.push;
     window.__keys = [];
     web.push = (event) => {
-      if (event[0] === 1) window.__keys.push(event[1]);
+      if (event[0] === 1) window.__keys.push(event[7]);
       push(event);
     };
   });
@@ -1219,7 +1219,7 @@ check('keys', async (session, site) => {
   // The game's own keys still reach it; Tab and the page's Escapes did not.
   await session.key('z');
   const keys = await page.evaluate(() => window.__keys);
-  assert.deepEqual(keys.filter((scan) => scan !== 42), [44], `the game was given ${keys}`);
+  assert.deepEqual(keys.filter((code) => !/^Shift/.test(code)), ['KeyZ'], `the game was given ${keys}`);
   assert.equal(await page.evaluate(() => window.__test.exited), null);
 });
 
