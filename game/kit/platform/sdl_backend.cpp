@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -415,6 +416,10 @@ bool Init(const Settings& settings) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");   // runs while inactive
   setenv("SDL_VIDEO_X11_WMCLASS", settings.title.c_str(), 0);
+  // Wayland's app id names the desktop entry, which is the title in lower case.
+  std::string appId = settings.title;
+  for (char& c : appId) c = char(std::tolower(static_cast<unsigned char>(c)));
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", appId.c_str(), 0);
   WatchWindowSystemErrors();
   noDisplay = SDL_InitSubSystem(kSubsystems) != 0;
   if (noDisplay) {
@@ -426,6 +431,11 @@ bool Init(const Settings& settings) {
   backend.pads = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
   int width = 0, height = 0;
   InitialSize(width, height);
+  // SDL's Wayland driver has no software window surface of its own: there
+  // the surface is a texture of SDL's accelerated renderer.
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   if (!settings.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   backend.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
