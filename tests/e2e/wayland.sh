@@ -4,6 +4,7 @@
 # golden title shows it (1:1 in a 1280 x 800 output, 40 pixels in from the
 # left), and the keyboard alone must start a game: the recording holds the
 # pointer on the start item with the button down and a board comes.
+# Escape ends it.
 # The compositor and the game run as an unprivileged user, since sway will
 # not run as root (CI runs as root).
 . "$(dirname "$0")/lib.sh"
@@ -99,6 +100,23 @@ sway_socket=$(ls "$runtime"/sway-ipc.*.sock 2>/dev/null | head -n 1) || true
 tree=$(on_user SWAYSOCK="$sway_socket" swaymsg -t get_tree) || fail "swaymsg failed"
 grep -q '"app_id": "varnock"' <<<"$tree" || fail "no window with the app id varnock: $(grep app_id <<<"$tree")"
 
+step "starting a game with the keyboard"
+cutter="$VARNOCK_BUILD_DIR/tests/e2e/replay_cut"
+to_rgb "$VARNOCK_SOURCE_DIR/assets/img/Back.png" "$E2E_SCRATCH/back.rgb"
+convert "$VARNOCK_SOURCE_DIR/assets/img/Block.png" -alpha off -depth 8 "rgb:$E2E_SCRATCH/block.rgb"
+# One virtual keyboard for the lot, given a moment to reach the window:
+# three steps left end on the start item, Return chooses it.
+keys=(-s 800)
+for key in Left Left Left Return; do keys+=(-P "$key" -s 100 -p "$key" -s 150); done
+on_user wtype "${keys[@]}"
+start=$SECONDS
+until capture && "$cutter" board "$E2E_SCRATCH/now.rgb" "$E2E_SCRATCH/back.rgb" "$E2E_SCRATCH/block.rgb" \
+  >/dev/null; do
+  ((SECONDS - start < 30)) || fail "the keys started no game"
+  sleep 0.3
+done
+convert "$E2E_SCRATCH/now.ppm" "$E2E_SHOTS/game.png"
+
 step "Escape ends the game"
 on_user wtype -s 800 -P Escape -s 150 -p Escape
 start=$SECONDS
@@ -109,4 +127,5 @@ done
 grep -q '^exit 0$' "$E2E_SCRATCH/game.log" || fail "the game ended badly: $(cat "$E2E_SCRATCH/game.log")"
 grep -q "エラー" "$E2E_SCRATCH/game.log" && fail "the game showed an error box: $(cat "$E2E_SCRATCH/game.log")"
 tail -n 1 "$recording" | grep -q ' end$' || fail "the recording does not end with its end line"
-echo "wayland: the title as the golden one, app id varnock, Escape ends the game"
+grep -q ' x=440 y=652 buttons=1 ' "$recording" || fail "the recording has no press on the start item"
+echo "wayland: the title as the golden one, app id varnock, a game started by keys, Escape ends it"

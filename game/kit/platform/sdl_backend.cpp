@@ -33,6 +33,7 @@
 
 #include "kit/kit.h"
 #include "kit/kit_core.h"
+#include "kit/pointer_nav.h"
 #include "kit/platform/edge_bars.h"
 #include "kit/platform/scale.h"
 
@@ -61,6 +62,7 @@ struct Backend {
   std::bitset<SDL_NUM_SCANCODES> kitKeys;
   std::set<std::pair<SDL_JoystickID, int>> padButtons;
   std::vector<SDL_Joystick*> joysticks;
+  std::vector<SDL_GameController*> controllers;   // pads SDL knows a mapping for
   std::chrono::steady_clock::time_point nextPresent{};
 };
 
@@ -310,6 +312,49 @@ bool TakeKitKey(const SDL_KeyboardEvent& key) {
   return true;
 }
 
+// A pad's event for the pointer (pointer_nav.h); each pad is a source of its
+// own, numbered by its instance id.
+void HandlePadEvent(const SDL_Event& event) {
+  PointerNav& nav = ThePointerNav();
+  switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED: {
+      SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which);
+      if (!pad) break;
+      backend.controllers.push_back(pad);
+      // Where its stick stands now: an axis off centre from the start moves nothing.
+      int source = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) + 1;
+      NavStickEvent(nav, source, 0, SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX), RealTick());
+      NavStickEvent(nav, source, 1, SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY), RealTick());
+      break;
+    }
+    case SDL_CONTROLLERDEVICEREMOVED: {
+      NavForgetSource(nav, event.cdevice.which + 1);
+      auto& pads = backend.controllers;
+      for (auto it = pads.begin(); it != pads.end(); ++it) {
+        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == event.cdevice.which) {
+          SDL_GameControllerClose(*it);
+          pads.erase(it);
+          break;
+        }
+      }
+      break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      NavPadButtonEvent(nav, event.cbutton.which + 1, event.cbutton.button,
+                        event.type == SDL_CONTROLLERBUTTONDOWN, RealTick());
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+        NavStickEvent(nav, event.caxis.which + 1, event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY,
+                      event.caxis.value, RealTick());
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 // Makes the event's change; false (and nothing changed) when it must wait for
 // the next pump.
 bool HandleEvent(const SDL_Event& event) {
@@ -329,7 +374,9 @@ bool HandleEvent(const SDL_Event& event) {
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // Key releases now go to another window: forget the held keys.
-          return InputPumpReleaseKeys();
+          if (!InputPumpReleaseKeys()) return false;
+          NavForgetSource(ThePointerNav(), kNavKeyboard);
+          break;
         default:
           break;
       }
@@ -339,6 +386,7 @@ bool HandleEvent(const SDL_Event& event) {
       if (TakeKitKey(event.key)) break;
       int code = ScanCodeFromSdl(event.key.keysym.scancode);
       if (event.key.repeat || code == 0) break;
+      if (NavTakeKey(ThePointerNav(), code, event.type == SDL_KEYDOWN, RealTick())) break;
       return InputPumpKey(code, event.type == SDL_KEYDOWN);
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -349,6 +397,16 @@ bool HandleEvent(const SDL_Event& event) {
                                                            : 0;
       return InputPumpButtons(bit, event.type == SDL_MOUSEBUTTONDOWN);
     }
+    case SDL_MOUSEMOTION:
+      NavMouseMoved(ThePointerNav());
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      HandlePadEvent(event);
+      break;
     case SDL_JOYDEVICEADDED:
       if (SDL_Joystick* joystick = SDL_JoystickOpen(event.jdevice.which)) {
         backend.joysticks.push_back(joystick);
@@ -370,10 +428,12 @@ bool HandleEvent(const SDL_Event& event) {
 
 void Release() {
   if (backend.scratch) SDL_FreeSurface(backend.scratch);
+  for (SDL_GameController* pad : backend.controllers) SDL_GameControllerClose(pad);
   for (SDL_Joystick* joystick : backend.joysticks) SDL_JoystickClose(joystick);
   if (backend.window) SDL_DestroyWindow(backend.window);
   ReleaseInstanceLock(backend.lockFd);
-  if (backend.pads) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  if (backend.pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  NavReset(ThePointerNav());
   backend = Backend{};
   SDL_QuitSubSystem(kSubsystems);
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
@@ -428,7 +488,8 @@ bool Init(const Settings& settings) {
     backend.lockFd = -1;
     return false;
   }
-  backend.pads = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+  backend.pads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  NavReset(ThePointerNav());
   int width = 0, height = 0;
   InitialSize(width, height);
   // SDL's Wayland driver has no software window surface of its own: there
@@ -491,7 +552,9 @@ int Pump() {
     SDL_HideWindow(backend.window);
     return 1;
   }
+  NavStep(ThePointerNav(), RealTick());
   UpdateMouse();
+  NavApply(ThePointerNav());
   return 0;
 }
 
