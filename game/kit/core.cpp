@@ -5,6 +5,7 @@
 #include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "kit/kit_core.h"
+#include "kit/pointer_nav.h"
 
 namespace kit {
 namespace {
@@ -135,6 +136,8 @@ int KitSetDrawTarget(int32_t target) { return target == kKitBackBuffer ? 0 : -1;
 
 int KitPresentFrame() {
   if (!kit::Running()) return -1;
+  // On top of everything the game drew, while keys or a pad move the pointer.
+  kit::NavDrawMarker(kit::ThePointerNav());
   const kit::FrameDamage damage = kit::FinishFrame();
   const uint32_t* back = kit::BackBuffer();
   int result = kit::Headless() ? kit::headless::Present(back, damage) : kit::real::Present(back, damage);

@@ -42,11 +42,18 @@ done
 step "starting a game with the keyboard"
 # From wherever the pointer is, three steps left end on the start item.
 for i in 1 2 3; do press Left; done
+mkdir -p "$E2E_SHOTS"
+keep_shot() { grab_game "$E2E_SCRATCH/shot.rgb" && convert -size 1200x800 -depth 8 "rgb:$E2E_SCRATCH/shot.rgb" "$E2E_SHOTS/$1"; }
+keep_shot marker-title.png || true
 press Return
 board=""
 start=$SECONDS
 while [ -z "$board" ]; do
   ((SECONDS - start < 20)) || fail "Return on the start item started no game"
+  # The marker on the start item hides a cell from the reader; on the board
+  # Up takes it to a lattice point, where it hides none (on the title it
+  # has nowhere to go).
+  press Up
   if grab_game "$E2E_SCRATCH/now.rgb"; then
     board=$("$cutter" board "$E2E_SCRATCH/now.rgb" "$E2E_SCRATCH/back.rgb" "$E2E_SCRATCH/block.rgb") || board=""
   fi
@@ -67,8 +74,7 @@ for point in $points; do
   while ((row > r)); do press Up; row=$((row - 1)); done
   press Return
 done
-mkdir -p "$E2E_SHOTS"
-timeout 10 import -window root "$E2E_SHOTS/cut.png" || true
+keep_shot marker-board.png || true
 press z
 sleep 0.5
 press Escape

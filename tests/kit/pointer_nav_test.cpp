@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
+#include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "kit/kit_core.h"
+#include "support/test_support.h"
 
 namespace kit {
 namespace {
@@ -24,6 +27,8 @@ std::vector<NavPoint> Lattice() {
   return points;
 }
 
+NavPoint Pointer(const PointerNav& nav) { return {int(nav.x), int(nav.y)}; }
+
 const std::vector<NavPoint> kTitleItems = {{440, 652}, {604, 652}, {763, 652}};
 
 struct NavTest : ::testing::Test {
@@ -35,7 +40,7 @@ struct NavTest : ::testing::Test {
     nav.x = x;
     nav.y = y;
   }
-  NavPoint Pointer() const { return {int(nav.x), int(nav.y)}; }
+  NavPoint Pointer() const { return kit::Pointer(nav); }
   // One pump: what the game reads afterwards.
   void Pump() {
     InputPumpBegin();
@@ -234,6 +239,51 @@ TEST_F(NavTest, TheMouseTakesThePointerBack) {
   NavTakeKey(nav, kRightKey, false, 10);
   NavTakeKey(nav, kRightKey, true, 20);
   EXPECT_EQ(Pointer(), (NavPoint{800, 600}));
+}
+
+}  // namespace
+}  // namespace kit
+
+namespace kit {
+namespace {
+
+// The marker lies on top of the frame only while keys or a pad move the
+// pointer; the mouse's next move takes it away.
+TEST(NavMarker, DrawnOnTopWhileDrivenAndGoneAfterAMouseMove) {
+  HeadlessSession session;
+  ASSERT_EQ(KitInit(), 0);
+  PointerNav& nav = ThePointerNav();
+  NavReset(nav);
+  const KitPoint items[] = {{440, 652}, {604, 652}};
+  KitSetPointerTargets(items, 2);
+  auto frame = [] {
+    KitDrawRect(0, 0, 1200, 800, KitMakeColour(10, 20, 30), 1);
+    EXPECT_EQ(KitPresentFrame(), 0);
+    return std::vector<uint32_t>(KitHeadlessFramePixels(), KitHeadlessFramePixels() + 1200 * 800);
+  };
+  const std::vector<uint32_t> plain = frame();
+  NavPressDirection(nav, kNavKeyboard, kNavRight, true, 0);
+  ASSERT_EQ(Pointer(nav), (NavPoint{440, 652}));
+  const std::vector<uint32_t> marked = frame();
+  // The ring 20 pixels out from the pointer is drawn; the point itself and
+  // everything beyond the picture are left alone.
+  EXPECT_NE(marked[652 * 1200 + 460], plain[652 * 1200 + 460]);
+  EXPECT_NE(marked[632 * 1200 + 440], plain[632 * 1200 + 440]);
+  EXPECT_EQ(marked[652 * 1200 + 440], plain[652 * 1200 + 440]);
+  size_t changed = 0;
+  for (int y = 0; y < 800; ++y) {
+    for (int x = 0; x < 1200; ++x) {
+      if (marked[size_t(y) * 1200 + x] == plain[size_t(y) * 1200 + x]) continue;
+      ++changed;
+      EXPECT_LE(std::abs(x - 440), 32);
+      EXPECT_LE(std::abs(y - 652), 32);
+    }
+  }
+  EXPECT_GT(changed, 1000u);
+  NavMouseMoved(nav);
+  EXPECT_EQ(frame(), plain);
+  KitEnd();
+  NavReset(nav);
 }
 
 }  // namespace
