@@ -153,7 +153,7 @@ bool NavTakeKey(PointerNav& nav, int scanCode, bool down, uint32_t tick) {
   int direction = DirectionOfKey(scanCode);
   if (direction < 0 && !ClickKey(scanCode)) return false;
   if (down) {
-    if (nav.targets.empty() && !nav.keyboardTaken.count(scanCode)) return false;
+    if (direction >= 0 && nav.targets.empty() && !nav.keyboardTaken.count(scanCode)) return false;
     nav.keyboardTaken.insert(scanCode);
   } else {
     if (!nav.keyboardTaken.erase(scanCode)) return false;

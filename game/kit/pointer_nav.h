@@ -1,7 +1,7 @@
 // The pointer moved by keys and pads: the arrow keys, a pad's d-pad and its
 // left stick move the pointer between the targets the screen named
 // (KitSetPointerTargets); Return, Space and the pad's A press the left
-// button; the pad's other buttons are the game's keys. The game reads all of
+// button, on every screen; the pad's other buttons are the game's keys. The game reads all of
 // it as the pointer and keys it always reads, so the recording holds what
 // the game saw.
 //
@@ -88,8 +88,9 @@ void NavReset(PointerNav& nav);
 void NavSetTargets(PointerNav& nav, const NavPoint* points, int count);
 
 // A key (kit scan code) from the keyboard: true when the pointer takes it,
-// which it does for the arrows, Return and Space pressed while the screen
-// has targets (and for their releases), false when it is the game's key.
+// which it does for Return and Space (a click on every screen, the table's
+// too) and for the arrows pressed while the screen has targets (and for
+// their releases); false when it is the game's key.
 bool NavTakeKey(PointerNav& nav, int scanCode, bool down, uint32_t tick);
 
 void NavPressDirection(PointerNav& nav, int source, int direction, bool down, uint32_t tick);

@@ -106,18 +106,19 @@ TEST_F(NavTest, AHeldDirectionRepeatsAfterADelayUntilReleasedOrTheScreenChanges)
   EXPECT_EQ(Pointer(), (NavPoint{604, 652}));
 }
 
-TEST_F(NavTest, KeysAreThePointersOnlyWhileTheScreenHasTargets) {
+TEST_F(NavTest, ArrowsAreThePointersOnlyWhileTheScreenHasTargetsReturnAlways) {
   EXPECT_FALSE(NavTakeKey(nav, kRightKey, true, 0));
-  EXPECT_FALSE(NavTakeKey(nav, kReturnKey, true, 0));
-  EXPECT_FALSE(NavTakeKey(nav, kReturnKey, false, 0));
+  EXPECT_TRUE(NavTakeKey(nav, kReturnKey, true, 0));    // a click on a screen without targets too
+  EXPECT_TRUE(NavTakeKey(nav, kReturnKey, false, 0));
   Targets(kTitleItems);
   EXPECT_FALSE(NavTakeKey(nav, kScanZ, true, 0));   // the game's own keys stay the game's
   EXPECT_FALSE(NavTakeKey(nav, kRightKey, false, 0));   // its press went to the game
-  EXPECT_TRUE(NavTakeKey(nav, kSpaceKey, true, 0));
+  EXPECT_TRUE(NavTakeKey(nav, kLeftKey, true, 0));
   // The screen ends with the key held: its release still belongs to the pointer.
   Targets({});
-  EXPECT_TRUE(NavTakeKey(nav, kSpaceKey, false, 0));
-  EXPECT_FALSE(NavTakeKey(nav, kSpaceKey, true, 0));
+  EXPECT_TRUE(NavTakeKey(nav, kLeftKey, false, 0));
+  EXPECT_FALSE(NavTakeKey(nav, kLeftKey, true, 0));
+  EXPECT_TRUE(NavTakeKey(nav, kSpaceKey, true, 0));
 }
 
 TEST_F(NavTest, ReturnPressesTheLeftButtonAtThePointerForAPumpAtLeast) {
