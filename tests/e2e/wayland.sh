@@ -105,16 +105,28 @@ cutter="$VARNOCK_BUILD_DIR/tests/e2e/replay_cut"
 to_rgb "$VARNOCK_SOURCE_DIR/assets/img/Back.png" "$E2E_SCRATCH/back.rgb"
 convert "$VARNOCK_SOURCE_DIR/assets/img/Block.png" -alpha off -depth 8 "rgb:$E2E_SCRATCH/block.rgb"
 # One virtual keyboard for the lot, given a moment to reach the window:
-# three steps left end on the start item, Return chooses it.
-keys=(-s 800)
+# three steps left end on the start item, Return chooses it. The marker on
+# the start item then hides a cell from the board reader: Up takes it to a
+# lattice point, where it hides none (on the title it has nowhere to go).
+# On a busy machine the keyboard may reach the window after its first keys:
+# they are sent again while no board shows.
+keys=(-s 1000)
 for key in Left Left Left Return; do keys+=(-P "$key" -s 100 -p "$key" -s 150); done
-on_user wtype "${keys[@]}"
-start=$SECONDS
-until capture && "$cutter" board "$E2E_SCRATCH/now.rgb" "$E2E_SCRATCH/back.rgb" "$E2E_SCRATCH/block.rgb" \
-  >/dev/null; do
-  ((SECONDS - start < 30)) || fail "the keys started no game"
-  sleep 0.3
+started=""
+for attempt in 1 2 3; do
+  on_user wtype "${keys[@]}"
+  start=$SECONDS
+  while ((SECONDS - start < 9)); do
+    sleep 2
+    on_user wtype -s 300 -P Up -s 100 -p Up
+    if capture && "$cutter" board "$E2E_SCRATCH/now.rgb" "$E2E_SCRATCH/back.rgb" "$E2E_SCRATCH/block.rgb" \
+      >/dev/null; then
+      started=yes
+      break 2
+    fi
+  done
 done
+[ -n "$started" ] || fail "the keys started no game: $(grep -c . "$recording") lines recorded"
 convert "$E2E_SCRATCH/now.ppm" "$E2E_SHOTS/game.png"
 
 step "Escape ends the game"
