@@ -7,7 +7,7 @@ build=(cmake ninja-build g++ pkg-config
        libsdl2-dev libpng-dev zlib1g-dev libdeflate-dev libvorbis-dev libogg-dev libmpg123-dev
        qt6-base-dev libfontconfig-dev libgtest-dev libgmock-dev libbenchmark-dev)
 runtime=(fonts-ipafont-gothic xfonts-base locales)
-testing=(xvfb xauth xdotool x11-utils x11-xkb-utils openbox imagemagick)
+testing=(xvfb xauth xdotool x11-utils x11-xkb-utils openbox imagemagick sway grim wtype)
 assets=(python3 python3-pil python3-numpy sox lame vorbis-tools fonts-mplus)
 extra=(clang libclang-rt-14-dev valgrind)
 # The browser tests: Debian's Chromium, driven from node (puppeteer-core comes

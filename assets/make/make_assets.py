@@ -2,7 +2,7 @@
 """Writes every picture, sound and the delivered score file of the game.
 
 Run from anywhere: `/usr/bin/python3 assets/make/make_assets.py [GROUP...]`,
-where the optional groups are img, icon, web, se, bgm and score (default:
+where the optional groups are img, icon, marker, web, se, bgm and score (default:
 all); web writes the web page's icons into web/icons/ beside the assets.
 The output is byte-identical from run to run.
 """
@@ -20,6 +20,7 @@ import gfx        # noqa: E402
 import art_game   # noqa: E402
 import art_fairy  # noqa: E402
 import art_title  # noqa: E402
+import art_marker  # noqa: E402
 import audio      # noqa: E402
 import music      # noqa: E402
 import sfx        # noqa: E402
@@ -55,6 +56,8 @@ def main():
         gfx.save_png(icon, out("icon", "varnock.png"))
         for n in (16, 24, 32, 48, 64, 128):
             gfx.save_png(icon.resize((n, n), Image.LANCZOS), out("icon", "hicolor", f"{n}x{n}.png"))
+    if want("marker"):
+        gfx.save_png(art_marker.make_marker(), out("kit", "pointer_marker.png"))
     if want("web"):
         write_web_icons(art_title.make_icon(large=True))
     if want("se"):

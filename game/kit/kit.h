@@ -104,6 +104,16 @@ int KitGetKeyStateAll(uint8_t* state);   // 256 entries by scan code
 int KitIsKeyDown(int scanCode);
 int KitAnyInputDown(int sources);
 
+// Pointer targets: the places that matter on the current screen (buttons,
+// points to click). The arrow keys, a pad's d-pad and its stick move the
+// pointer between them, Return, Space and the pad's A press the left button,
+// and the kit marks a pointer so driven. None: those keys are the game's.
+struct KitPoint {
+  int x;
+  int y;
+};
+int KitSetPointerTargets(const KitPoint* points, int count);   // 0, or -1 for a bad list
+
 // Input recording (VARNOCK_RECORD=FILE): the seed the program drew for its
 // random generator goes into the recording's header, so a replay draws it too.
 void KitRecordSeed(uint32_t seed);

@@ -5,6 +5,7 @@
 #include "kit/backend.h"
 #include "kit/draw/back_buffer.h"
 #include "kit/input/input.h"
+#include "kit/input/pointer_nav.h"
 #include "kit/loader.h"
 #include "kit/quit.h"
 #include "kit/record.h"
@@ -105,6 +106,8 @@ int KitSetDrawTarget(int32_t target) { return target == kKitBackBuffer ? 0 : -1;
 
 int KitPresentFrame() {
   if (!kit::Running()) return -1;
+  // On top of everything the game drew, while keys or a pad move the pointer.
+  kit::NavDrawMarker(kit::ThePointerNav());
   const kit::FrameDamage damage = kit::FinishFrame();
   int result = kit::backend::Present(kit::BackBuffer(), damage);
   if (result != 0) kit::FramePresentFailed();

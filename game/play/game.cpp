@@ -13,6 +13,7 @@
 #include "puzzle/generator.h"
 #include "shell/frame_pump.h"
 #include "shell/observed.h"
+#include "shell/pointer_targets.h"
 
 uint32_t BonusTimeTable(int32_t level) { return level <= 5 ? 2000 : 3000; }
 
@@ -135,6 +136,10 @@ int32_t RunGame(GameScene& scene) {
   GameState state;
   GameRun run{&scene, &state};
   Observed<GameRun> observed(runningGame, run);
+  // The lattice points, for keys and pads.
+  KitPoint lattice[49];
+  for (int i = 0; i < 49; ++i) lattice[i] = {CellScreenX(i % 7), CellScreenY(i / 7)};
+  PointerTargets targets(lattice, 49);
   state.phaseStartTick = GetTickCount();
   state.lastFrameTick = GetTickCount();
   KitPlaySound(scene.bgm, kKitPlayLoop, 1);

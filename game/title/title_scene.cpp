@@ -6,6 +6,7 @@
 #include "kit/win32.h"
 #include "shell/frame_pump.h"
 #include "shell/observed.h"
+#include "shell/pointer_targets.h"
 #include "shell/scene_loader.h"
 
 namespace {
@@ -126,6 +127,9 @@ const TitleRun* RunningTitle() { return runningTitle; }
 
 int RunTitleScene(TitleScene& scene) {
   TitleRun run{&scene, GetTickCount(), kNoChoice, false};
+  // The centres of the three items, for keys and pads.
+  static constexpr KitPoint kItemCentres[3] = {{440, 652}, {604, 652}, {763, 652}};
+  PointerTargets targets(kItemCentres, 3);
   Observed<TitleRun> observed(runningTitle, run);
   for (;;) {
     if (!PumpFrame(scene.context)) {

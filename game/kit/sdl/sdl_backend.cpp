@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -33,6 +34,7 @@
 #include "kit/backend.h"
 #include "kit/draw/pixels.h"
 #include "kit/input/input.h"
+#include "kit/input/pointer_nav.h"
 #include "kit/kit.h"
 #include "kit/loader.h"
 #include "kit/quit.h"
@@ -66,6 +68,7 @@ struct WindowState {
   std::bitset<SDL_NUM_SCANCODES> kitKeys;
   std::set<std::pair<SDL_JoystickID, int>> padButtons;
   std::vector<SDL_Joystick*> joysticks;
+  std::vector<SDL_GameController*> controllers;   // pads SDL knows a mapping for
   std::chrono::steady_clock::time_point nextPresent{};
 };
 
@@ -310,6 +313,49 @@ bool TakeKitKey(const SDL_KeyboardEvent& key) {
   return true;
 }
 
+// A pad's event for the pointer (pointer_nav.h); each pad is a source of its
+// own, numbered by its instance id.
+void HandlePadEvent(const SDL_Event& event) {
+  PointerNav& nav = ThePointerNav();
+  switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED: {
+      SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which);
+      if (!pad) break;
+      state.controllers.push_back(pad);
+      // Where its stick stands now: an axis off centre from the start moves nothing.
+      int source = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) + 1;
+      NavStickEvent(nav, source, 0, SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX), platform::Tick());
+      NavStickEvent(nav, source, 1, SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY), platform::Tick());
+      break;
+    }
+    case SDL_CONTROLLERDEVICEREMOVED: {
+      NavForgetSource(nav, event.cdevice.which + 1);
+      auto& pads = state.controllers;
+      for (auto it = pads.begin(); it != pads.end(); ++it) {
+        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == event.cdevice.which) {
+          SDL_GameControllerClose(*it);
+          pads.erase(it);
+          break;
+        }
+      }
+      break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      NavPadButtonEvent(nav, event.cbutton.which + 1, event.cbutton.button,
+                        event.type == SDL_CONTROLLERBUTTONDOWN, platform::Tick());
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+        NavStickEvent(nav, event.caxis.which + 1, event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY,
+                      event.caxis.value, platform::Tick());
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 // Makes the event's change; false (and nothing changed) when it must wait for
 // the next pump.
 bool HandleEvent(const SDL_Event& event) {
@@ -329,7 +375,9 @@ bool HandleEvent(const SDL_Event& event) {
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // Key releases now go to another window: forget the held keys.
-          return InputPumpReleaseKeys();
+          if (!InputPumpReleaseKeys()) return false;
+          NavForgetSource(ThePointerNav(), kNavKeyboard);
+          break;
         default:
           break;
       }
@@ -339,6 +387,7 @@ bool HandleEvent(const SDL_Event& event) {
       if (TakeKitKey(event.key)) break;
       int code = ScanCodeFromSdl(event.key.keysym.scancode);
       if (event.key.repeat || code == 0) break;
+      if (NavTakeKey(ThePointerNav(), code, event.type == SDL_KEYDOWN, platform::Tick())) break;
       return InputPumpKey(code, event.type == SDL_KEYDOWN);
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -349,6 +398,16 @@ bool HandleEvent(const SDL_Event& event) {
                                                            : 0;
       return InputPumpButtons(bit, event.type == SDL_MOUSEBUTTONDOWN);
     }
+    case SDL_MOUSEMOTION:
+      NavMouseMoved(ThePointerNav());
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      HandlePadEvent(event);
+      break;
     case SDL_JOYDEVICEADDED:
       if (SDL_Joystick* joystick = SDL_JoystickOpen(event.jdevice.which)) {
         state.joysticks.push_back(joystick);
@@ -370,10 +429,12 @@ bool HandleEvent(const SDL_Event& event) {
 
 void Release() {
   if (state.scratch) SDL_FreeSurface(state.scratch);
+  for (SDL_GameController* pad : state.controllers) SDL_GameControllerClose(pad);
   for (SDL_Joystick* joystick : state.joysticks) SDL_JoystickClose(joystick);
   if (state.window) SDL_DestroyWindow(state.window);
   ReleaseInstanceLock(state.lockFd);
-  if (state.pads) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  if (state.pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  NavReset(ThePointerNav());
   state = WindowState{};
   SDL_QuitSubSystem(kSubsystems);
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
@@ -425,6 +486,10 @@ bool Init(const Settings& settings) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");   // runs while inactive
   setenv("SDL_VIDEO_X11_WMCLASS", settings.title.c_str(), 0);
+  // Wayland's app id names the desktop entry, which is the title in lower case.
+  std::string appId = settings.title;
+  for (char& c : appId) c = char(std::tolower(static_cast<unsigned char>(c)));
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", appId.c_str(), 0);
   WatchWindowSystemErrors();
   noDisplay = SDL_InitSubSystem(kSubsystems) != 0;
   if (noDisplay) {
@@ -433,9 +498,15 @@ bool Init(const Settings& settings) {
     state.lockFd = -1;
     return false;
   }
-  state.pads = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+  state.pads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  NavReset(ThePointerNav());
   int width = 0, height = 0;
   InitialSize(width, height);
+  // SDL's Wayland driver has no software window surface of its own: there
+  // the surface is a texture of SDL's accelerated renderer.
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   if (!settings.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   state.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
@@ -479,12 +550,13 @@ int Pump() {
     SDL_HideWindow(state.window);
     return 1;
   }
+  NavStep(ThePointerNav(), platform::Tick());
   UpdateMouse();
+  NavApply(ThePointerNav());
   return 0;
 }
 
 void* Window() { return state.window; }
-
 
 int LetterScanCode(uint32_t virtualKey) {
   if (!state.window || virtualKey < 'A' || virtualKey > 'Z') return 0;
