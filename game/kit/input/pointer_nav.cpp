@@ -286,8 +286,9 @@ void NavApply(PointerNav& nav) {
   ApplyHeld(!nav.clickHolders.empty(), nav.clickPresses, nav.appliedClick, nav.appliedClickPresses,
             [](bool down) { return InputPumpButtons(kKitMouseLeft, down); });
   for (auto& [key, holders] : nav.keyHolders) {
-    ApplyHeld(!holders.empty(), nav.keyPresses[key], nav.appliedKeys[key], nav.appliedKeyPresses[key],
-              [key](bool down) { return InputPumpKey(key, down); });
+    const int code = key;   // clang 14 cannot capture a structured binding
+    ApplyHeld(!holders.empty(), nav.keyPresses[code], nav.appliedKeys[code], nav.appliedKeyPresses[code],
+              [code](bool down) { return InputPumpKey(code, down); });
   }
 }
 
