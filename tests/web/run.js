@@ -1177,6 +1177,60 @@ check('hidden', async (session, site) => {
   assert.ok(await readBoard(session), 'the game did not go on');
 });
 
+// A game has started: the marker shows where the keys left the pointer,
+// and once the mouse moves it goes (and with it out of the way the board
+// can be read).
+async function showsBoard(session) {
+  await session.frames(30);
+  const marked = await session.pixels();
+  await session.page.mouse.move(2, 2);
+  await session.frames(4);
+  const plain = await session.pixels();
+  let changed = 0;
+  for (let y = 652 - 32; y < 652 + 32; y++) {
+    for (let x = 440 - 32; x < 440 + 32; x++) {
+      const i = (y * 1200 + x) * 4;
+      if (marked[i] !== plain[i] || marked[i + 1] !== plain[i + 1] || marked[i + 2] !== plain[i + 2]) changed++;
+    }
+  }
+  assert(changed > 200, `the marker changed ${changed} pixels around the pointer`);
+  await waitForBoard(session);
+}
+
+// Without a mouse: the arrow keys, then a standard gamepad (the page's
+// Gamepad API, a pad of our own making) move the pointer to the title's
+// first item (left as far as it goes, from wherever the pointer is) and
+// press it.
+check('pointer', async (session, site) => {
+  await session.open(site.url);
+  await session.waitForLoaded();
+  await waitForScreen(session, 'title');
+  for (let i = 0; i < 5; i++) await session.key('ArrowLeft');
+  await session.key('Enter');
+  await showsBoard(session);
+
+  await session.reload();
+  await session.waitForLoaded();
+  await waitForScreen(session, 'title');
+  const page = session.page;
+  await page.evaluate(() => {
+    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+    window.__pad = { index: 0, id: 'test pad', connected: true, mapping: 'standard', buttons, axes: [0, 0, 0, 0] };
+    navigator.getGamepads = () => [window.__pad];
+  });
+  const press = async (button) => {
+    await page.evaluate((b) => { window.__pad.buttons[b].pressed = true; }, button);
+    await session.frames(3);
+    await page.evaluate((b) => { window.__pad.buttons[b].pressed = false; }, button);
+    await session.frames(3);
+  };
+  const kLeft = 14;
+  const kA = 0;
+  for (let i = 0; i < 5; i++) await press(kLeft);
+  await press(kA);
+  await showsBoard(session);
+});
+
 check('keys', async (session, site) => {
   await session.open(site.url);
   await session.waitForLoaded();

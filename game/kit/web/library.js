@@ -12,6 +12,7 @@ var LibraryVarnockPage = {
   $VarnockPage: {
     // Event kinds, as web_backend.cpp numbers them.
     KEY_DOWN: 1, KEY_UP: 2, POINTER_MOVE: 3, BUTTON_DOWN: 4, BUTTON_UP: 5, FOCUS_LOST: 6,
+    PAD_BUTTON: 7, PAD_AXIS: 8, PAD_GONE: 9,
 
     state: function() { return Module['varnockWeb']; },
 
@@ -159,6 +160,41 @@ var LibraryVarnockPage = {
   varnock_page_queue_scan_code: function(scan, down) {
     var web = Module['varnockWeb'];
     if (web) web.push([down ? VarnockPage.KEY_DOWN : VarnockPage.KEY_UP, 0, scan, 0, 0, 0, 0, '']);
+  },
+
+  // Queues what changed on the pads since the last look: pads with the
+  // standard mapping only (others press nothing), each button by its
+  // standard number, the left stick's two axes from -1 to 1. A pad is known
+  // by its index plus one.
+  varnock_page_poll_pads__deps: ['$VarnockPage'],
+  varnock_page_poll_pads: function() {
+    var web = Module['varnockWeb'];
+    if (!web || typeof navigator.getGamepads != 'function') return;
+    var seen = web.pads || (web.pads = {});
+    var now = {};
+    var pads = [];
+    try { pads = navigator.getGamepads() || []; } catch (e) {}
+    for (var i = 0; i < pads.length; i++) {
+      var pad = pads[i];
+      if (!pad || !pad.connected || pad.mapping != 'standard') continue;
+      var source = pad.index + 1;
+      var last = seen[source] || {buttons: [], axes: [0, 0]};
+      var state = {buttons: [], axes: [0, 0]};
+      for (var b = 0; b < pad.buttons.length && b < 17; b++) {
+        var down = !!pad.buttons[b].pressed;
+        state.buttons[b] = down;
+        if (down != !!last.buttons[b]) web.push([VarnockPage.PAD_BUTTON, source, b, down ? 1 : 0, 0, 0, 0, '']);
+      }
+      for (var a = 0; a < 2 && a < pad.axes.length; a++) {
+        state.axes[a] = pad.axes[a] || 0;
+        if (state.axes[a] != last.axes[a]) web.push([VarnockPage.PAD_AXIS, source, a, state.axes[a], 0, 0, 0, '']);
+      }
+      now[source] = state;
+    }
+    Object.keys(seen).forEach(function(source) {
+      if (!now[source]) web.push([VarnockPage.PAD_GONE, Number(source), 0, 0, 0, 0, 0, '']);
+    });
+    web.pads = now;
   },
 
   varnock_page_count_present: function() {

@@ -3,6 +3,8 @@
 
 #include <emscripten.h>
 
+#include <cstdint>
+
 namespace kit::web {
 
 // The page's clock, performance.now()'s milliseconds.
@@ -29,5 +31,6 @@ void AudioFrame();
 // it; the frame pacing keeps the page's own clock.
 extern "C" double varnock_page_game_now();   // library.js
 inline double GameNow() { return varnock_page_game_now(); }
+inline uint32_t GameTick() { return uint32_t(uint64_t(GameNow())); }
 
 }  // namespace kit::web

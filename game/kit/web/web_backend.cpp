@@ -25,6 +25,7 @@
 
 #include "kit/backend.h"
 #include "kit/input/input.h"
+#include "kit/input/pointer_nav.h"
 #include "kit/kit.h"
 #include "kit/loader.h"
 #include "kit/session.h"
@@ -38,6 +39,7 @@ void varnock_page_close();
 void varnock_page_queue_scan_code(int scanCode, int down);
 void varnock_page_count_present();
 int varnock_page_input_queued();
+void varnock_page_poll_pads();
 int varnock_page_next_event(double* values, char* name, int nameSize);
 void varnock_page_put_rect(const uint32_t* pixels, int x, int y, int w, int h);
 void varnock_page_first_frame();
@@ -55,7 +57,17 @@ EM_ASYNC_JS(void, JsMessageBox, (const char* caption, const char* text), {
 namespace kit::web {
 namespace {
 
-enum EventType { kKeyDown = 1, kKeyUp, kPointerMove, kButtonDown, kButtonUp, kFocusLost };
+enum EventType {
+  kKeyDown = 1, kKeyUp, kPointerMove, kButtonDown, kButtonUp, kFocusLost, kPadButton, kPadAxis, kPadGone
+};
+
+// The standard gamepad's buttons (the Gamepad API's numbering) as the
+// pointer's pad buttons; the triggers (6, 7) are nothing.
+constexpr int kStandardButtons[] = {kPadA,         kPadB,          kPadX,         kPadY,
+                                    kPadLeftShoulder, kPadRightShoulder, -1,         -1,
+                                    kPadBack,      kPadStart,      kPadLeftStick, kPadRightStick,
+                                    kPadUp,        kPadDown,       kPadLeft,      kPadRight,
+                                    kPadGuide};
 
 // One input event of the page's queue: its kind, its numbers and, for a key,
 // its KeyboardEvent.code.
@@ -130,7 +142,8 @@ bool HandleEvent(const PageEvent& event) {
     case kKeyUp: {
       const bool down = event.type == kKeyDown;
       int scan = ScanCodeOf(event);
-      if (!InputPumpKey(scan, down)) return false;
+      const bool pointers = NavTakeKey(ThePointerNav(), scan, down, GameTick());
+      if (!pointers && !InputPumpKey(scan, down)) return false;
       if (event.name[0] != 0) {
         if (down) {
           page.keysDown[event.name] = scan;
@@ -141,6 +154,7 @@ bool HandleEvent(const PageEvent& event) {
       return true;
     }
     case kPointerMove:
+      NavMouseMoved(ThePointerNav());
       SetPointer(event.values + 1);
       return true;
     case kButtonDown:
@@ -153,6 +167,22 @@ bool HandleEvent(const PageEvent& event) {
       // Key releases now go elsewhere: forget the held keys.
       if (!InputPumpReleaseKeys()) return false;
       page.keysDown.clear();
+      NavForgetSource(ThePointerNav(), kNavKeyboard);
+      return true;
+    case kPadButton: {
+      const int button = int(event.values[1]);
+      if (button >= 0 && button < int(std::size(kStandardButtons)) && kStandardButtons[button] >= 0) {
+        NavPadButtonEvent(ThePointerNav(), int(event.values[0]), kStandardButtons[button], event.values[2] != 0,
+                          GameTick());
+      }
+      return true;
+    }
+    case kPadAxis:
+      NavStickEvent(ThePointerNav(), int(event.values[0]), int(event.values[1]),
+                    int(std::lround(std::clamp(event.values[2], -1.0, 1.0) * 32767)), GameTick());
+      return true;
+    case kPadGone:
+      NavForgetSource(ThePointerNav(), int(event.values[0]));
       return true;
     default:
       return true;
@@ -186,12 +216,14 @@ bool Init(const Settings&) {
   page.converted.assign(size_t(kScreenWidth) * kScreenHeight, 0);
   page.open = true;
   page.pacer = FramePacer(PageNow());
+  NavReset(ThePointerNav());
   return true;
 }
 
 void End() {
   if (page.open) varnock_page_close();
   page = PageState{};
+  NavReset(ThePointerNav());
 }
 
 int Present(const uint32_t* pixels, const FrameDamage& damage) {
@@ -208,10 +240,14 @@ int Present(const uint32_t* pixels, const FrameDamage& damage) {
 
 int Pump() {
   if (!page.open) return -1;
+  varnock_page_poll_pads();
   PumpEvents(page.held, [](PageEvent& event) {
     event.type = varnock_page_next_event(event.values, event.name, sizeof event.name);
     return event.type != 0;
   }, HandleEvent);
+  // Keys and pads move the pointer, and the game reads it as it always does.
+  NavStep(ThePointerNav(), GameTick());
+  NavApply(ThePointerNav());
   return 0;
 }
 
@@ -220,7 +256,7 @@ void* Window() { return page.open ? &page : nullptr; }
 void ShowMessageBox(const char* caption, const char* text) { JsMessageBox(caption, text); }
 
 // Stands still while the page is hidden (game_clock.cpp).
-uint32_t Tick() { return uint32_t(uint64_t(GameNow())); }
+uint32_t Tick() { return GameTick(); }
 
 void Sleep(uint32_t milliseconds) {
   double due = PageNow() + milliseconds;
