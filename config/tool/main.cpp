@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "config/language.h"
 #include "config_window.h"
 
 namespace {
@@ -29,6 +30,7 @@ void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QS
 int main(int argc, char** argv) {
   // A closed pipe on standard error fails the write instead of ending the tool.
   std::signal(SIGPIPE, SIG_IGN);
+  if (!SelectLanguage(argc, argv, "varnock-config")) return 2;
   qInstallMessageHandler(StartupMessages);
   QApplication app(argc, argv);
   qInstallMessageHandler(nullptr);

@@ -1,5 +1,6 @@
 #include "shell/system.h"
 
+#include "config/language.h"
 #include "config/settings.h"
 #include "kit/kit.h"
 
@@ -17,7 +18,7 @@ uint8_t LowByte(int32_t value) { return static_cast<uint8_t>(static_cast<uint32_
 }  // namespace
 
 void ShowError(const SystemContext& context, const char* text) {
-  MessageBoxA(context.mainWindow, text, "エラー", MB_OK);
+  MessageBoxA(context.mainWindow, Translate(text), Translate(Text("エラー")), MB_OK);
 }
 
 bool InitSystem(SystemContext& context) {
@@ -25,18 +26,22 @@ bool InitSystem(SystemContext& context) {
   KitSetWindowTitle("Varnock");
   KitSetScreenMode(kKitScreenWidth, kKitScreenHeight, kColourBits, kRefreshRate);
   KitSetLogFileOutput(0);
+  KitSetQuitMessages(Translate(Text("ディスプレイとの接続が切れたため終了します。")),
+                     Translate(Text("ウィンドウシステムがエラー（%s）を返したため終了します。")));
   // The kit has no window yet, so error boxes end up without an owner.
   context.mainWindow = KitGetMainWindow();
   KitSetAllowSecondInstance(0);
   KitSetRunWhileInactive(1);
   KitChangeWindowMode(1);
   if (KitInit() == -1) {
-    ShowError(context, "ゲームキットの初期化に失敗しました。");
+    ShowError(context, Text("ゲームキットの初期化に失敗しました。"));
     return false;
   }
   KitSetDepthBufferUse(0);
   KitSetDrawTarget(kKitBackBuffer);
   KitSetTransparentColour(1, 255, 12);
+  // Pictures with words have twins in img/<language>/; Japanese is the pictures themselves.
+  KitSetImageLanguage(CurrentLanguage() == kSourceLanguage ? "" : CurrentLanguage().c_str());
 
   for (int32_t& slot : context.heldKeys) slot = -1;
   context.confirmKey = kConfirmVirtualKey;

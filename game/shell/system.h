@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "config/messages.h"
 #include "kit/win32.h"
 
 struct SystemContext {
@@ -17,7 +18,8 @@ struct SystemContext {
   std::string settingsPath;
 };
 
-// A modal box with the caption "エラー", the text and an OK button.
+// A modal box with the caption "エラー", the text and an OK button, both in
+// the player's language: texts are marked with Text and translated here.
 void ShowError(const SystemContext& context, const char* text);
 
 // Kit set-up and context; true when the kit is running and the context filled.
