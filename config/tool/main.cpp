@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "catalogue_translator.h"
 #include "config/language.h"
 #include "config_window.h"
 
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   qInstallMessageHandler(nullptr);
   QGuiApplication::setDesktopFileName(QStringLiteral("varnock-config"));
+  CatalogueTranslator translator;
+  app.installTranslator(&translator);
   ConfigWindow window;
   QObject::connect(&window, &ConfigWindow::Ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
   window.show();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Every text the programs can show (marked with Text or Translate in the
-# code) and every word of the pictures (T in assets/make) has a translation,
+# Every text the programs can show (marked with Text, Translate or Qt's tr
+# in the code) and every word of the pictures (T in assets/make) has a translation,
 # not fuzzy, in every catalogue of po/, and every catalogue holds nothing
 # else: xgettext lists the marked texts, msgcmp finds the missing ones and
 # msgcomm the unused ones.
@@ -12,7 +12,7 @@ trap 'rm -rf "$scratch"' EXIT
 export LC_ALL=C.UTF-8
 
 mapfile -t sources < <(find game config -name '*.cpp' -o -name '*.h' | sort)
-xgettext --from-code=UTF-8 --language=C++ -kText -kTranslate --no-location --sort-output \
+xgettext --from-code=UTF-8 --language=C++ -kText -kTranslate -ktr --no-location --sort-output \
   -o "$scratch/code.pot" "${sources[@]}" 2>/dev/null
 mapfile -t art < <(find assets/make -name '*.py' | sort)
 xgettext --from-code=UTF-8 --language=Python -kT -kT:1,2c --no-location --sort-output \
