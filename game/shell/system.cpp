@@ -21,6 +21,8 @@ void ShowError(const SystemContext& context, const char* text) {
   MessageBoxA(context.mainWindow, Translate(text), Translate(Text("エラー")), MB_OK);
 }
 
+const char* ImageLanguage() { return CurrentLanguage() == kSourceLanguage ? "" : CurrentLanguage().c_str(); }
+
 bool InitSystem(SystemContext& context) {
   KitSetWindowIcon(kIconResource);
   KitSetWindowTitle("Varnock");
@@ -40,8 +42,7 @@ bool InitSystem(SystemContext& context) {
   KitSetDepthBufferUse(0);
   KitSetDrawTarget(kKitBackBuffer);
   KitSetTransparentColour(1, 255, 12);
-  // Pictures with words have twins in img/<language>/; Japanese is the pictures themselves.
-  KitSetImageLanguage(CurrentLanguage() == kSourceLanguage ? "" : CurrentLanguage().c_str());
+  KitSetImageLanguage(ImageLanguage());
 
   for (int32_t& slot : context.heldKeys) slot = -1;
   context.confirmKey = kConfirmVirtualKey;

@@ -22,5 +22,9 @@ struct SystemContext {
 // the player's language: texts are marked with Text and translated here.
 void ShowError(const SystemContext& context, const char* text);
 
+// The folder of the current language's twins of the pictures with words, for
+// KitSetImageLanguage: none for Japanese, which is the pictures themselves.
+const char* ImageLanguage();
+
 // Kit set-up and context; true when the kit is running and the context filled.
 bool InitSystem(SystemContext& context);
