@@ -3,7 +3,7 @@
 # Idempotent: does nothing but a dpkg query when everything is already there.
 set -euo pipefail
 
-build=(cmake ninja-build g++ pkg-config
+build=(cmake ninja-build g++ pkg-config gettext
        libsdl2-dev libpng-dev zlib1g-dev libdeflate-dev libvorbis-dev libogg-dev libmpg123-dev
        qt6-base-dev libfontconfig-dev libgtest-dev libgmock-dev libbenchmark-dev)
 runtime=(fonts-ipafont-gothic xfonts-base locales)
@@ -14,7 +14,7 @@ extra=(clang libclang-rt-14-dev valgrind)
 # from npm, pinned by tests/web/package-lock.json).
 browser=(chromium)
 # The web build: the compiler and Debian's source tools for the libraries.
-web=(emscripten dpkg-dev xz-utils bzip2 ninja-build cmake python3)
+web=(emscripten dpkg-dev xz-utils bzip2 ninja-build cmake python3 gettext)
 
 want=("${build[@]}" "${runtime[@]}" "${testing[@]}")
 case "${1:-}" in

@@ -5,6 +5,7 @@ import numpy as np
 from PIL import Image, ImageDraw
 
 import gfx
+from words import T
 from gfx import SS, Canvas
 
 # Palette shared with the other screens.
@@ -180,7 +181,9 @@ def make_system():
     rib = gfx.mask_mul(body, cv.mask_rrect((x0 + 2, y0 + 74, x1 - 3, y0 + 98), 0))
     cv.fill(rib, (255, 250, 252))
     cv.fill(gfx.mask_mul(body, cv.mask_rrect((x0 + 2, y0 + 73, x1 - 3, y0 + 75), 0)), (150, 20, 70), 0.6)
-    t2 = cv.mask_text((cx, y0 + 86.5), "レベルアップ", gfx.font("black", 19), anchor="mm")
+    ribbon_text = T("レベルアップ")
+    t2 = cv.mask_text((cx, y0 + 86.5), ribbon_text, gfx.fitted_font("black", 19, ribbon_text, x1 - x0 - 16),
+                      anchor="mm")
     cv.fill(t2, (210, 30, 95))
     # Sparkles on the badge's corners, inside the box.
     for (sx, sy, r) in ((x0 + 9, y0 + 9, 8), (x1 - 10, y0 + 10, 6.5)):
@@ -317,27 +320,27 @@ def make_back(block_img):
             cv.fill(cv.mask_ellipse((x - 3.5, y - 3.5, x + 3.5, y + 3.5)), (180, 150, 190))
 
     # Header line and controls, above and below the board.
-    label(cv, (600, 44), "ブロックを おなじ重さの 2つに 切り分けよう！", 26, anchor="mm",
+    label(cv, (600, 44), T("ブロックを おなじ重さの 2つに 切り分けよう！"), 26, anchor="mm",
           colour=(150, 50, 80), weight="black")
-    label(cv, (600, 760), "クリック：点を打つ　　Z：決定　　X：ひとつ戻す", 22, anchor="mm",
+    label(cv, (600, 760), T("クリック：点を打つ　　Z：決定　　X：ひとつ戻す"), 22, anchor="mm",
           colour=INK)
 
     # Left panel: level and score. The score card carries its label on a tab
     # at its left end, which leaves the gap right of the tab (x 130 on, down
     # to the score digits) to the level-up banner (System.png at 130, 268).
     card(cv, (28, 182, 268, 262))
-    label(cv, (40, 222), "レベル", 30, anchor="lm", halo=None, weight="black")
+    label(cv, (40, 222), T("レベル"), 30, anchor="lm", halo=None, weight="black")
     digit_well(cv, 185, 205, 2)
     score = gfx.mask_max(cv.mask_rrect((28, 334, 126, 392), 14), cv.mask_rrect((28, 368, 268, 446), 16))
     # The inner corner where the tab meets the card's top edge is rounded too.
     score = gfx.shrink(gfx.grow(score, 4), 4)
     card_mask(cv, score, 334, 446)
-    label(cv, (77, 352), "スコア", 26, anchor="mm", halo=None, weight="black")
+    label(cv, (77, 352), T("スコア"), 26, anchor="mm", halo=None, weight="black")
     digit_well(cv, 45, 380, 6)
 
     # Right panel: bonus clock and main clock, on cards of their own.
-    for (y, text, x0, box) in ((115, "ボーナス", 1025, (928, 58, 1188, 169)),
-                               (230, "タイム", 993, (928, 186, 1188, 292))):
+    for (y, text, x0, box) in ((115, T("ボーナス"), 1025, (928, 58, 1188, 169)),
+                               (230, T("タイム"), 993, (928, 186, 1188, 292))):
         card(cv, box)
         label(cv, (944, y - 22), text, 28, anchor="lm", halo=None, weight="black")
         digit_well(cv, x0, y, 0, tenths=True)
@@ -346,11 +349,11 @@ def make_back(block_img):
         dot = cv.mask_ellipse((cx - 3, cy - 3, cx + 3, cy + 3))
         cv.fill(gfx.grow(dot, 1.6), INK)
         cv.fill(dot, (255, 236, 170))
-        label(cv, (1128, y + 42), "秒", 24, anchor="ls", halo=None, colour=INK)
+        label(cv, (1128, y + 42), T("秒"), 24, anchor="ls", halo=None, colour=INK)
     # Weight legend.
     card(cv, (928, 312, 1188, 420))
     small = block_img.resize((120, 60), Image.LANCZOS)
-    for i, (txt, bx) in enumerate((("重さ 1", 944), ("重さ 2", 1068))):
+    for i, (txt, bx) in enumerate(((T("重さ 1"), 944), (T("重さ 2"), 1068))):
         piece = small.crop((60 * i, 0, 60 * i + 60, 60)).resize((60 * SS, 60 * SS), Image.LANCZOS)
         cv.img.alpha_composite(piece, (int(bx + 20) * SS, 324 * SS))
         label(cv, (bx + 50, 401), txt, 23, anchor="mm", halo=None)

@@ -6,6 +6,7 @@ from PIL import Image, ImageDraw
 
 import gfx
 from gfx import SS, Canvas
+from words import T, current, SOURCE
 from art_game import CREAM, INK, backdrop, card, label, _block_pixels, weight_mark, _emboss
 
 # The bar on the title, in screen pixels: 8 x 4 segments of 124 x 120.
@@ -89,8 +90,9 @@ def make_title_choco():
     return gfx.avoid_key_colour(sheet)
 
 
-def _logo_text(cv, xy, text, size, fill_top, fill_bottom, rim, anchor="la", weight="black"):
-    f = gfx.font(weight, size)
+def _logo_text(cv, xy, text, size, fill_top, fill_bottom, rim, anchor="la", weight="black",
+               max_width=None):
+    f = gfx.font(weight, size) if max_width is None else gfx.fitted_font(weight, size, text, max_width)
     t = cv.mask_text(xy, text, f, anchor=anchor)
     cv.fill(gfx.blur(gfx.shift(gfx.grow(t, 9), 3, 6), 3), (40, 15, 10), 0.5)
     cv.fill(gfx.grow(t, 9), INK)
@@ -132,10 +134,12 @@ def make_title_logo():
     cv.fill(rib, cv.grad_v(62, 138, (255, 130, 165), (220, 50, 100)))
     cv.fill(gfx.mask_sub(cv.mask_rrect((24, 68, 424, 132), 4), cv.mask_rrect((26, 70, 422, 130), 4)),
             (255, 255, 255), 0.75)
-    t = cv.mask_text((224, 101), "チョコ割りパズル", gfx.font("black", 50), anchor="mm")
+    t = cv.mask_text((224, 101), T("チョコ割りパズル"), gfx.fitted_font("black", 50, T("チョコ割りパズル"), 400),
+                     anchor="mm")
     cv.fill(gfx.grow(t, 3), (150, 20, 60))
     cv.fill(t, cv.grad_v(78, 124, (255, 255, 255), (255, 230, 170)))
-    _small = cv.mask_text((224, 30), "おなじ重さで はんぶんこ！", gfx.font("black", 28), anchor="mm")
+    small_text = T("おなじ重さで はんぶんこ！")
+    _small = cv.mask_text((224, 30), small_text, gfx.fitted_font("black", 28, small_text, 420), anchor="mm")
     cv.fill(gfx.grow(_small, 6), INK)
     cv.fill(gfx.grow(_small, 3), (255, 255, 255))
     cv.fill(_small, (235, 70, 120))
@@ -256,15 +260,26 @@ def make_title_menu():
     a pink pill lifted off the plate with a shadow under it. The labels are
     as large as the fixed pictures allow, one size for all three."""
     cv = Canvas(270, 120)
-    items = [("スタート", 0, 90), ("ハイスコア", 90, 123), ("終了", 213, 57)]
+    items = [(T("スタート"), 0, 90), (T("ハイスコア"), 90, 123), (T("終了"), 213, 57)]
     f = gfx.font("black", 27)
+    if current() != SOURCE:
+        # Latin words keep their own spacing and kerning, one size for all
+        # three, as large as the narrowest button allows.
+        size = 27
+        while any(gfx.font("black", size).getbbox(text)[2] - gfx.font("black", size).getbbox(text)[0]
+                  > (w - 16) * SS for (text, x, w) in items):
+            size -= 0.5
+        f = gfx.font("black", size)
     for (text, x, w) in items:
         for row in (0, 1):
             lift = MENU_LIFT if row else 0
             y = 60 * row - lift
             cx, cy = x + w / 2, y + 30
             btn = cv.mask_rrect((x + 2.5, y + 5, x + w - 2.5, y + 54), 15)
-            t = _tracked_text(cv, cx, cy, text, f, 1.5, w - 14)
+            if current() == SOURCE:
+                t = _tracked_text(cv, cx, cy, text, f, 1.5, w - 14)
+            else:
+                t = cv.mask_text((cx, cy), text, f, anchor="mm")
             if row == 0:
                 cv.fill(gfx.shift(btn, 0, 2.5), (170, 110, 80))
                 cv.fill(gfx.grow(btn, 2), (120, 70, 48))
@@ -294,9 +309,10 @@ def make_hiscore_back():
     cv = Canvas(1200, 800)
     backdrop(cv, (255, 226, 214), (255, 240, 226), 13)
     # Heading with a crown.
-    _logo_text(cv, (600, 92), "ハイスコア", 66, (255, 250, 235), (255, 200, 110),
-               (230, 120, 40), anchor="mm")
-    label(cv, (600, 150), "HIGH SCORE", 24, anchor="mm", colour=(200, 80, 120), weight="black")
+    # No wider than the Japanese, between the crown and the heart.
+    _logo_text(cv, (600, 92), T("ハイスコア"), 66, (255, 250, 235), (255, 200, 110),
+               (230, 120, 40), anchor="mm", max_width=330)
+    label(cv, (600, 150), T("HIGH SCORE"), 24, anchor="mm", colour=(200, 80, 120), weight="black")
     crown = cv.mask_poly([(358, 112), (350, 64), (370, 82), (384, 56), (398, 82), (418, 64), (410, 112)])
     cv.fill(gfx.grow(crown, 2.5), INK)
     cv.fill(crown, cv.grad_v(54, 110, (255, 240, 140), (240, 170, 40)))
@@ -326,15 +342,15 @@ def make_hiscore_back():
             cv.fill(med, cv.grad_v(cy - 16, cy + 16, (255, 255, 255), rank_cols[r]))
             t = cv.mask_text((cx, cy + 1), str(r + 1), gfx.font("black", 26), anchor="mm")
             cv.fill(t, INK)
-            label(cv, (cx + 17, cy + 3), "位", 20, anchor="lm", halo=None, colour=(255, 236, 200),
+            label(cv, (cx + 17, cy + 3), (T("位", "1"), T("位", "2"), T("位", "3"))[r], 20, anchor="lm", halo=None, colour=(255, 236, 200),
                   weight="black")
         else:
             t = cv.mask_text((cx + 13, cy + 1), str(r + 1), gfx.font("black", 27), anchor="rm")
             cv.fill(t, (255, 244, 220))
-            label(cv, (cx + 15, cy + 3), "位", 20, anchor="lm", halo=None, colour=(255, 236, 200),
+            label(cv, (cx + 15, cy + 3), T("位", "4-10"), 20, anchor="lm", halo=None, colour=(255, 236, 200),
                   weight="black")
-        label(cv, (740, cy + 3), "点", 22, anchor="mm", halo=None, colour=(255, 236, 200), weight="black")
-    label(cv, (600, 748), "クリック または Z キーで タイトルへ", 22, anchor="mm",
+        label(cv, (740, cy + 3), T("点"), 22, anchor="mm", halo=None, colour=(255, 236, 200), weight="black")
+    label(cv, (600, 748), T("クリック または Z キーで タイトルへ"), 22, anchor="mm",
           colour=(150, 50, 80), weight="black")
     # Chocolate pieces in the corners.
     seg = _block_pixels(False, 31)

@@ -28,6 +28,18 @@ def font(weight, size_px):
     return ImageFont.truetype(FONTS[weight], int(round(size_px * SS)))
 
 
+def fitted_font(weight, size_px, text, max_width, step=0.5):
+    """The font at size_px, or the largest smaller size at which text's ink
+    is at most max_width final pixels wide: words are made smaller to fit,
+    never narrower."""
+    while True:
+        f = font(weight, size_px)
+        x0, _, x1, _ = f.getbbox(text)
+        if (x1 - x0) / SS <= max_width or size_px <= step:
+            return f
+        size_px -= step
+
+
 class Canvas:
     """An RGBA picture of w x h final pixels, drawn at SS times that size.
 

@@ -24,6 +24,7 @@ import art_marker  # noqa: E402
 import audio      # noqa: E402
 import music      # noqa: E402
 import sfx        # noqa: E402
+import words      # noqa: E402
 
 
 def out(*parts):
@@ -43,14 +44,17 @@ def main():
         gfx.save_png(block, out("img", "Block.png"))
         gfx.save_png(art_game.make_number(), out("img", "Number.png"))
         gfx.save_png(art_game.make_point(), out("img", "Point.png"))
-        gfx.save_png(art_game.make_system(), out("img", "System.png"))
-        gfx.save_png(art_game.make_back(block), out("img", "Back.png"))
         gfx.save_png(art_fairy.make_fairy(), out("img", "Fairy.png"))
         gfx.save_png(art_title.make_title_back(), out("img", "Title_Back.png"))
-        gfx.save_png(art_title.make_title_logo(), out("img", "Title_Logo.png"))
         gfx.save_png(art_title.make_title_choco(), out("img", "Title_Choco.png"))
-        gfx.save_png(art_title.make_title_menu(), out("img", "Title_Menu.png"))
-        gfx.save_png(art_title.make_hiscore_back(), out("img", "HiScore_Back.png"))
+        # The pictures with words: Japanese in img/, each catalogue's
+        # language in img/<language>/ (the game's twins of them).
+        for language in words.languages():
+            words.use(language)
+            folder = ("img",) if language == words.SOURCE else ("img", language)
+            for name, make in WORDED.items():
+                gfx.save_png(make(block), out(*folder, name))
+        words.use(words.SOURCE)
     if want("icon"):
         icon = art_title.make_icon()
         gfx.save_png(icon, out("icon", "varnock.png"))
@@ -71,6 +75,16 @@ def main():
     if want("score"):
         with open(out("score.dat"), "wb") as f:
             f.write(score_file(INITIAL_SCORES))
+
+
+# The pictures that carry words, each made from the block picture or not.
+WORDED = {
+    "System.png": lambda block: art_game.make_system(),
+    "Back.png": art_game.make_back,
+    "Title_Logo.png": lambda block: art_title.make_title_logo(),
+    "Title_Menu.png": lambda block: art_title.make_title_menu(),
+    "HiScore_Back.png": lambda block: art_title.make_hiscore_back(),
+}
 
 
 def write_web_icons(icon):

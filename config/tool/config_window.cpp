@@ -78,7 +78,7 @@ ConfigWindow::ConfigWindow()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       labelFont_(LabelFont(15)) {
-  setWindowTitle(QStringLiteral("Varnock 設定プログラム"));
+  setWindowTitle(tr("Varnock 設定プログラム"));
   setFixedSize(kClientWidth, kClientHeight);
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
@@ -97,7 +97,7 @@ ConfigWindow::ConfigWindow()
   state_.seSlider->setStyle(sliderStyle);
   state_.seNumber = MakeNumber(460, 50, state_.seVolume, state_.keptTexts.se);
   state_.okButton = MakeButton(QStringLiteral("OK"), 100, 120);
-  state_.cancelButton = MakeButton(QStringLiteral("キャンセル"), 300, 120);
+  state_.cancelButton = MakeButton(tr("キャンセル"), 300, 120);
 
   // Connected only now: setting the initial positions must not replace a
   // value outside the range with the clamped thumb position.
@@ -186,8 +186,8 @@ void ConfigWindow::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::black);
   painter.setFont(labelFont_);
   const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-  painter.drawText(QRect(10, 20, 180, 40), flags, QStringLiteral("BGM音量"));
-  painter.drawText(QRect(10, 60, 180, 40), flags, QStringLiteral("SE音量"));
+  painter.drawText(QRect(10, 20, 180, 40), flags, tr("BGM音量"));
+  painter.drawText(QRect(10, 60, 180, 40), flags, tr("SE音量"));
 }
 
 void ConfigWindow::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "catalogue_translator.h"
+#include "config/language.h"
 #include "config_window.h"
 
 namespace {
@@ -29,10 +31,13 @@ void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QS
 int main(int argc, char** argv) {
   // A closed pipe on standard error fails the write instead of ending the tool.
   std::signal(SIGPIPE, SIG_IGN);
+  if (!SelectLanguage(argc, argv, "varnock-config")) return 2;
   qInstallMessageHandler(StartupMessages);
   QApplication app(argc, argv);
   qInstallMessageHandler(nullptr);
   QGuiApplication::setDesktopFileName(QStringLiteral("varnock-config"));
+  CatalogueTranslator translator;
+  app.installTranslator(&translator);
   ConfigWindow window;
   QObject::connect(&window, &ConfigWindow::Ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
   window.show();

@@ -59,20 +59,20 @@ void Shutdown(TitleScene& title, GameScene& game) {
 
 bool StartUp(SystemContext& context, TitleScene& title, GameScene& game, HiScoreScene& table) {
   if (!InitSystem(context)) {
-    ShowError(context, "システムの初期化に失敗しました");
+    ShowError(context, Text("システムの初期化に失敗しました"));
     return false;
   }
   PrefetchScenes(title, table, game);
   if (!LoadTitleScene(title)) {
-    ShowError(context, "タイトルの初期化に失敗しました");
+    ShowError(context, Text("タイトルの初期化に失敗しました"));
     return false;
   }
   if (!LoadHiScoreScene(table)) {
-    ShowError(context, "ハイスコアの初期化に失敗しました");
+    ShowError(context, Text("ハイスコアの初期化に失敗しました"));
     return false;
   }
   if (!LoadGameScene(game)) {
-    ShowError(context, "ゲームの初期化に失敗しました");
+    ShowError(context, Text("ゲームの初期化に失敗しました"));
     return false;
   }
   return true;

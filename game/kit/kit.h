@@ -43,6 +43,10 @@ int KitSetWindowIcon(int resourceId);
 int KitSetWindowTitle(const char* title);
 int KitSetScreenMode(int width, int height, int colourBits, int refreshRate);
 int KitSetLogFileOutput(int enabled);
+// The lines written to standard error when the game ends because the display
+// went away, or because the window system reported an error (its name
+// replaces the %s); Japanese until set.
+int KitSetQuitMessages(const char* displayLost, const char* windowSystemError);
 KitWindow KitGetMainWindow();
 int KitSetAllowSecondInstance(int allow);
 int KitSetRunWhileInactive(int run);
@@ -52,6 +56,10 @@ int KitEnd();
 int KitSetDepthBufferUse(int use);
 int KitSetDrawTarget(int32_t target);
 int KitSetTransparentColour(int red, int green, int blue);
+// Images loaded from now on are looked for first in a folder of this name
+// beside them (img/en/Back.png for img/Back.png), and taken from where they
+// were asked for when it holds no such file; "" turns that off. Until KitEnd.
+int KitSetImageLanguage(const char* language);
 
 // Frames.
 int KitPresentFrame();   // 0 done; nonzero failure, also every call after the window closed

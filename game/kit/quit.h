@@ -1,6 +1,8 @@
 // Ending the game from outside, as each platform slot knows it.
 #pragma once
 
+#include <string>
+
 namespace kit {
 
 // Quitting from outside: SIGINT and SIGTERM request a quit that
@@ -14,5 +16,8 @@ void WatchDisplayConnection();    // once SDL has opened its display
 bool QuitRequested();
 void ForgetQuitRequest();         // KitEnd
 void SetInsideMessageBox(bool inside);
+// The texts KitSetQuitMessages sets.
+const std::string& DisplayLostMessage();
+const std::string& WindowSystemErrorMessage();
 
 }  // namespace kit

@@ -49,6 +49,23 @@ int KitSetScreenMode(int width, int height, int colourBits, int) {
 
 int KitSetLogFileOutput(int) { return 0; }   // the kit never writes a log file
 
+namespace kit {
+namespace {
+std::string displayLostMessage = "ディスプレイとの接続が切れたため終了します。";
+std::string windowSystemErrorMessage = "ウィンドウシステムがエラー（%s）を返したため終了します。";
+}  // namespace
+
+const std::string& DisplayLostMessage() { return displayLostMessage; }
+const std::string& WindowSystemErrorMessage() { return windowSystemErrorMessage; }
+}  // namespace kit
+
+int KitSetQuitMessages(const char* displayLost, const char* windowSystemError) {
+  if (!displayLost || !windowSystemError) return -1;
+  kit::displayLostMessage = displayLost;
+  kit::windowSystemErrorMessage = windowSystemError;
+  return 0;
+}
+
 KitWindow KitGetMainWindow() {
   if (!kit::Running()) return nullptr;
   return kit::backend::Window();

@@ -43,12 +43,12 @@ bool RunHiScoreScreen(HiScoreScene& scene, int32_t score) {
   Observed<HiScoreRun> observed(runningTable, run);
   ScoreTable& table = run.table;
   if (!ReadScores(table)) {
-    ShowError(scene.context, "セーブデータの読み込みに失敗しました");
+    ShowError(scene.context, Text("セーブデータの読み込みに失敗しました"));
     return false;
   }
   if (score != kNoScore && InsertScore(table, score, &run.rank)) {
     if (!WriteScores(table)) {
-      ShowError(scene.context, "セーブデータの書き込みに失敗しました");
+      ShowError(scene.context, Text("セーブデータの書き込みに失敗しました"));
       return false;
     }
     run.written = true;

@@ -10,13 +10,13 @@ constexpr int kHeldSlots = 3;
 
 bool PumpFrame(SystemContext& context) {
   if (KitPresentFrame() != 0) {
-    ShowError(context, "画面の更新に失敗しました。");
+    ShowError(context, Text("画面の更新に失敗しました。"));
     return false;
   }
   // A closed window or a quit request ends the scene quietly.
   if (KitPumpMessages() != 0) return false;
   if (KitClearScreen() != 0) {
-    ShowError(context, "画面の初期化に失敗しました。");
+    ShowError(context, Text("画面の初期化に失敗しました。"));
     return false;
   }
   CaptureKeys(context);

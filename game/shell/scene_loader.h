@@ -59,8 +59,8 @@ bool SetSoundEffectVolume(SystemContext& context, int32_t handle);
 bool SetMusicVolume(SystemContext& context, int32_t handle);
 
 // Messages.
-inline constexpr const char* kImageLoadFailed = "画像の読み込みに失敗しました";
-inline constexpr const char* kSoundEffectLoadFailed = "SEの読み込みに失敗しました";
-inline constexpr const char* kMusicLoadFailed = "BGMの読み込みに失敗しました";
-inline constexpr const char* kMusicVolumeFailed = "BGM音量の設定に失敗しました";
-inline constexpr const char* kSoundEffectVolumeFailed = "SE音量の設定に失敗しました";
+inline constexpr const char* kImageLoadFailed = Text("画像の読み込みに失敗しました");
+inline constexpr const char* kSoundEffectLoadFailed = Text("SEの読み込みに失敗しました");
+inline constexpr const char* kMusicLoadFailed = Text("BGMの読み込みに失敗しました");
+inline constexpr const char* kMusicVolumeFailed = Text("BGM音量の設定に失敗しました");
+inline constexpr const char* kSoundEffectVolumeFailed = Text("SE音量の設定に失敗しました");

@@ -1,5 +1,6 @@
 #include "shell/system.h"
 
+#include "config/language.h"
 #include "config/settings.h"
 #include "kit/kit.h"
 
@@ -17,26 +18,31 @@ uint8_t LowByte(int32_t value) { return static_cast<uint8_t>(static_cast<uint32_
 }  // namespace
 
 void ShowError(const SystemContext& context, const char* text) {
-  MessageBoxA(context.mainWindow, text, "エラー", MB_OK);
+  MessageBoxA(context.mainWindow, Translate(text), Translate(Text("エラー")), MB_OK);
 }
+
+const char* ImageLanguage() { return CurrentLanguage() == kSourceLanguage ? "" : CurrentLanguage().c_str(); }
 
 bool InitSystem(SystemContext& context) {
   KitSetWindowIcon(kIconResource);
   KitSetWindowTitle("Varnock");
   KitSetScreenMode(kKitScreenWidth, kKitScreenHeight, kColourBits, kRefreshRate);
   KitSetLogFileOutput(0);
+  KitSetQuitMessages(Translate(Text("ディスプレイとの接続が切れたため終了します。")),
+                     Translate(Text("ウィンドウシステムがエラー（%s）を返したため終了します。")));
   // The kit has no window yet, so error boxes end up without an owner.
   context.mainWindow = KitGetMainWindow();
   KitSetAllowSecondInstance(0);
   KitSetRunWhileInactive(1);
   KitChangeWindowMode(1);
   if (KitInit() == -1) {
-    ShowError(context, "ゲームキットの初期化に失敗しました。");
+    ShowError(context, Text("ゲームキットの初期化に失敗しました。"));
     return false;
   }
   KitSetDepthBufferUse(0);
   KitSetDrawTarget(kKitBackBuffer);
   KitSetTransparentColour(1, 255, 12);
+  KitSetImageLanguage(ImageLanguage());
 
   for (int32_t& slot : context.heldKeys) slot = -1;
   context.confirmKey = kConfirmVirtualKey;

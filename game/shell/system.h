@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "config/messages.h"
 #include "kit/win32.h"
 
 struct SystemContext {
@@ -17,8 +18,13 @@ struct SystemContext {
   std::string settingsPath;
 };
 
-// A modal box with the caption "エラー", the text and an OK button.
+// A modal box with the caption "エラー", the text and an OK button, both in
+// the player's language: texts are marked with Text and translated here.
 void ShowError(const SystemContext& context, const char* text);
+
+// The folder of the current language's twins of the pictures with words, for
+// KitSetImageLanguage: none for Japanese, which is the pictures themselves.
+const char* ImageLanguage();
 
 // Kit set-up and context; true when the kit is running and the context filled.
 bool InitSystem(SystemContext& context);

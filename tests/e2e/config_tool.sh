@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The volume tool under Xvfb, started in a fresh player's folder: keys move
 # the focused music slider, OK writes setting.ini and ends the tool with 0;
-# a second start shows the saved value and its close box writes nothing.
+# a second start shows the saved value and its close box writes nothing; under
+# LANG=en_US.UTF-8 it is the English window (a screenshot is kept), whose
+# Cancel writes nothing.
 . "$(dirname "$0")/lib.sh"
 
 tool="$VARNOCK_BUILD_DIR/config/tool/varnock-config"
@@ -55,4 +57,16 @@ xdotool key --delay 100 Right Right
 "$closer" "$window"
 expect_exit_zero "the close box"
 cmp setting.ini "$E2E_SCRATCH/expected.ini" || fail "the close box changed setting.ini"
-echo "config tool: OK wrote the keyboard's value, the close box wrote nothing"
+step "in English: the English window and Cancel"
+LANG=en_US.UTF-8 "$tool" >>"$E2E_SCRATCH/tool.log" 2>&1 &
+toolPid=$!
+watch_game "$toolPid" "$E2E_SCRATCH/tool.log"
+on_exit "kill $toolPid 2>/dev/null"
+window=$(wait_for_window "Varnock Settings") || fail "no English window"
+sleep 0.5
+mkdir -p "$E2E_SHOTS"
+timeout 20 import -window "$window" "$E2E_SHOTS/varnock-config-en.png" 2>/dev/null || fail "no screenshot"
+xdotool mousemove --window "$window" 350 135 click 1  # Cancel
+expect_exit_zero "Cancel"
+cmp setting.ini "$E2E_SCRATCH/expected.ini" || fail "Cancel changed setting.ini"
+echo "config tool: OK wrote the keyboard's value, the close box and Cancel wrote nothing; English window in $E2E_SHOTS"

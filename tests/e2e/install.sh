@@ -10,7 +10,9 @@ for file in bin/varnock bin/varnock-config lib/varnock/varnock lib/varnock/varno
             share/varnock/score.dat share/varnock/img/Back.png share/varnock/se/Correct.mp3 \
             share/varnock/bgm/Title.ogg share/applications/varnock.desktop \
             share/applications/varnock-config.desktop share/metainfo/org.varnock.Varnock.metainfo.xml \
-            share/icons/hicolor/48x48/apps/varnock.png share/icons/hicolor/256x256/apps/varnock.png; do
+            share/icons/hicolor/48x48/apps/varnock.png share/icons/hicolor/256x256/apps/varnock.png \
+            share/varnock/img/en/Back.png share/man/man6/varnock.6.gz share/man/ja/man6/varnock.6.gz \
+            share/man/ja/man6/varnock-config.6.gz; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
 

@@ -8,6 +8,11 @@ set -euo pipefail
 
 . "$VARNOCK_SOURCE_DIR/tools/xvfb.sh"
 
+# The scripts see the Japanese edition, whatever the caller's locale, unless
+# they ask for another.
+unset LANGUAGE LC_ALL LC_MESSAGES
+export LANG=C.UTF-8
+
 E2E_NAME=$(basename "$0" .sh)
 E2E_STEP="starting"
 # Where screenshots go: kept after the script ends, so that a failure's
@@ -222,26 +227,39 @@ matches_at() {
 E2E_TITLE_POINTS=(340,660 860,662 50,50 300,250 700,150 620,560 1150,60)
 E2E_TABLE_POINTS=(100,100 600,100 1100,700 600,760 200,300 1000,300 430,660)
 
-# True when the game's window shows the title at rest.
+# Points where the English title at rest differs from the Japanese one: the
+# ribbon's words and the two buttons away from the pointer's usual place.
+E2E_TITLE_EN_POINTS=(650,465 700,470 880,470 600,655 760,655)
+
+# True when the game's window shows the title at rest; with "en", the
+# English title (tests/title/golden/title_rest_en.png).
 shows_title() {
-  local window
+  local window edition=${1:-ja} golden=title_rest points=("${E2E_TITLE_POINTS[@]}")
   window=$(game_window)
   [ -n "$window" ] || return 1
-  [ -f "$E2E_SCRATCH/title.rgb" ] ||
-    to_rgb "$VARNOCK_SOURCE_DIR/tests/title/golden/title_rest.png" "$E2E_SCRATCH/title.rgb"
+  if [ "$edition" = en ]; then
+    golden=title_rest_en
+    points+=("${E2E_TITLE_EN_POINTS[@]}")
+  fi
+  [ -f "$E2E_SCRATCH/$golden.rgb" ] ||
+    to_rgb "$VARNOCK_SOURCE_DIR/tests/title/golden/$golden.png" "$E2E_SCRATCH/$golden.rgb"
   rm -f "$E2E_SCRATCH/now.rgb"
   timeout 20 import -window "$window" -depth 8 "rgb:$E2E_SCRATCH/now.rgb" 2>/dev/null || return 1
-  matches_at "$E2E_SCRATCH/now.rgb" "$E2E_SCRATCH/title.rgb" "${E2E_TITLE_POINTS[@]}"
+  matches_at "$E2E_SCRATCH/now.rgb" "$E2E_SCRATCH/$golden.rgb" "${points[@]}"
 }
 
-# The error box on screen, if any.
-error_box() { xwininfo -root -children 2>/dev/null | awk '/"エラー"/ {print $1; exit}' || true; }
+# The error box on screen, if any; CAPTION is the box's title ("エラー").
+error_box() {
+  xwininfo -root -children 2>/dev/null | awk -v caption="\"${1:-エラー}\"" 'index($0, caption) {print $1; exit}' ||
+    true
+}
 
-# Waits up to SECONDS (10) for an error box window; prints its id.
+# Waits up to SECONDS (10) for an error box window with CAPTION (エラー);
+# prints its id.
 wait_for_error_box() {
-  local seconds=${1:-10} start=$SECONDS box
+  local seconds=${1:-10} caption=${2:-エラー} start=$SECONDS box
   while ((SECONDS - start < seconds)); do
-    box=$(error_box)
+    box=$(error_box "$caption")
     [ -n "$box" ] && { echo "$box"; return 0; }
     sleep 0.1
   done

@@ -117,6 +117,7 @@ bool PlayHarness::StartKit() {
   if (KitInit() != 0) return false;
   KitSetDrawTarget(kKitBackBuffer);
   KitSetTransparentColour(1, 255, 12);
+  KitSetImageLanguage(ImageLanguage());
   context.confirmKey = 90;
   context.undoKey = 88;
   for (int32_t& slot : context.heldKeys) slot = -1;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "config/messages.h"
 #include "kit/kit.h"
 #include "play/game.h"
 #include "play_fixture.h"
@@ -133,7 +134,9 @@ TEST(WholeGame, AScriptedPlayerScoresThePointsOfItsOwnAnswersAcrossTheTickWrap) 
   }
 }
 
-TEST(WholeGame, GoldenFrameOfACutInProgress) {
+// The frame of a cut in progress against `golden`, in `language`'s edition.
+void ExpectCutInProgress(const std::string& language, const std::string& golden) {
+  SetLanguage(language);
   PlayHarness harness(KitHeadlessConfig{100000, kFrame}, Assets::Delivered);
   ASSERT_TRUE(harness.Load());
   GameScene& scene = harness.scene;
@@ -156,7 +159,14 @@ TEST(WholeGame, GoldenFrameOfACutInProgress) {
 
   const uint32_t* frame = KitHeadlessFramePixels();
   std::vector<uint32_t> pixels(frame, frame + 1200 * 800);
-  ExpectMatchesGoldenFrame(pixels, "tests/play/golden/game_cut.png");
+  ExpectMatchesGoldenFrame(pixels, golden);
+  SetLanguage("ja");
+}
+
+TEST(WholeGame, GoldenFrameOfACutInProgress) { ExpectCutInProgress("ja", "tests/play/golden/game_cut.png"); }
+
+TEST(WholeGame, GoldenFrameOfACutInProgressInEnglish) {
+  ExpectCutInProgress("en", "tests/play/golden/game_cut_en.png");
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The high-score table with the delivered pictures, compared pixel for pixel
-// with tests/scores/golden/hiscore_table.png. VARNOCK_UPDATE_GOLDEN=1 rewrites
-// the picture instead; look at it before committing it.
+// with tests/scores/golden/hiscore_table.png, and in English with
+// hiscore_table_en.png. VARNOCK_UPDATE_GOLDEN=1 rewrites the pictures
+// instead; look at them before committing them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
+#include "config/messages.h"
 #include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "scores/hiscore_scene.h"
@@ -15,8 +17,10 @@
 
 namespace fs = std::filesystem;
 
+namespace {
 
-TEST(HiScoreGolden, Table) {
+void ExpectTable(const std::string& language, const std::string& golden) {
+  SetLanguage(language);
   TempPlayerDir dir;
   fs::create_directory_symlink(SourcePath("assets/img"), dir.path() / "img");
   // Every digit appears, six-digit scores and leading zeros among them.
@@ -48,5 +52,12 @@ TEST(HiScoreGolden, Table) {
   KitHeadlessOnPresent(nullptr);
   EXPECT_TRUE(KitHeadlessMessageBoxes().empty());
   ASSERT_FALSE(frame.empty());
-  ExpectMatchesGoldenFrame(frame, "tests/scores/golden/hiscore_table.png");
+  ExpectMatchesGoldenFrame(frame, golden);
+  SetLanguage("ja");
 }
+
+}  // namespace
+
+TEST(HiScoreGolden, Table) { ExpectTable("ja", "tests/scores/golden/hiscore_table.png"); }
+
+TEST(HiScoreGolden, TableInEnglish) { ExpectTable("en", "tests/scores/golden/hiscore_table_en.png"); }

@@ -1,12 +1,14 @@
 // The title at rest with the delivered pictures, compared pixel for pixel
-// with tests/title/golden/title_rest.png. VARNOCK_UPDATE_GOLDEN=1 rewrites the
-// picture instead; look at it before committing it.
+// with tests/title/golden/title_rest.png, and in English with
+// title_rest_en.png. VARNOCK_UPDATE_GOLDEN=1 rewrites the pictures instead;
+// look at them before committing them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
+#include "config/messages.h"
 #include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "support/test_support.h"
@@ -14,8 +16,10 @@
 
 namespace fs = std::filesystem;
 
+namespace {
 
-TEST(TitleGolden, AtRest) {
+void ExpectTitleAtRest(const std::string& language, const std::string& golden) {
+  SetLanguage(language);
   TempPlayerDir dir;
   fs::create_directory_symlink(SourcePath("assets/img"), dir.path() / "img");
   // The music plays no part in the picture; any short Ogg Vorbis file serves.
@@ -46,5 +50,12 @@ TEST(TitleGolden, AtRest) {
   EXPECT_EQ(RunTitleScene(scene), -1);
   KitHeadlessOnPresent(nullptr);
   ASSERT_FALSE(frame.empty());
-  ExpectMatchesGoldenFrame(frame, "tests/title/golden/title_rest.png");
+  ExpectMatchesGoldenFrame(frame, golden);
+  SetLanguage("ja");
 }
+
+}  // namespace
+
+TEST(TitleGolden, AtRest) { ExpectTitleAtRest("ja", "tests/title/golden/title_rest.png"); }
+
+TEST(TitleGolden, AtRestInEnglish) { ExpectTitleAtRest("en", "tests/title/golden/title_rest_en.png"); }

@@ -13,6 +13,8 @@
 #include <QtTest>
 #include <memory>
 
+#include "catalogue_translator.h"
+#include "config/messages.h"
 #include "config_window.h"
 
 namespace {
@@ -79,6 +81,7 @@ class ConfigToolTest : public QObject {
   void cleanup() {
     QDir::setCurrent(previous_);
     dir_.reset();
+    SetLanguage("ja");
   }
 
   void FirstStartShowsDefaultsAndOkCreatesTheFile() {
@@ -427,6 +430,29 @@ class ConfigToolTest : public QObject {
     for (int y = music.top(); y <= music.bottom(); ++y)
       for (int x = music.left(); x <= music.right(); ++x) black = black || image.pixel(x, y) == qRgb(0, 0, 0);
     QVERIFY(black);
+  }
+
+  // In English through Qt's tr, the layout as it is: the labels stay in their
+  // column left of the sliders.
+  void EnglishWordsFitTheLayout() {
+    SetLanguage("en");
+    CatalogueTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    auto window = Shown();
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QString("Varnock Settings"));
+    QCOMPARE(window->State().cancelButton->text(), QString("Cancel"));
+    QCOMPARE(window->State().okButton->text(), QString("OK"));
+    const QImage image = window->grab().toImage();
+    int count = 0;
+    QRect music = DarkBox(image, QRect(0, 0, 195, 45), &count);
+    QVERIFY(count > 40);
+    QVERIFY(music.top() >= 20 && music.bottom() < 20 + 15);
+    QVERIFY(music.right() < 190);   // "Music volume" on one line, clear of the slider at 200
+    QRect effect = DarkBox(image, QRect(0, 45, 195, 50), &count);
+    QVERIFY(count > 40);
+    QVERIFY(effect.top() >= 60 && effect.bottom() < 60 + 15);
+    QVERIFY(effect.right() < 190);
   }
 };
 

@@ -13,9 +13,12 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "config/language.h"
+#include "config/messages.h"
 #include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "play/game.h"
@@ -131,7 +134,11 @@ std::vector<std::vector<std::pair<int, double>>> AreaWeights(int source, int tar
 // The last presented frame as an opaque RGB PNG, which keeps the file small;
 // with a width below the screen's, scaled down with an area filter, as a
 // window of that size shows it.
-bool SaveFrame(const fs::path& folder, const char* name, int width = kWidth) {
+// Added to each file's name before ".png": "-en" for the English edition.
+std::string nameSuffix;
+
+bool SaveFrame(const fs::path& folder, std::string name, int width = kWidth) {
+  name.insert(name.rfind('.'), nameSuffix);
   const int height = (kHeight * width + kWidth / 2) / kWidth;
   const uint32_t* pixels = KitHeadlessFramePixels();
   std::vector<double> full(static_cast<size_t>(kWidth) * kHeight * 3);
@@ -339,12 +346,16 @@ int Shoot(const fs::path& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+  std::string language, error;
+  bool named = argc == 4 && std::string_view(argv[1]) == "--language";
+  if ((argc != 2 && !named) || !ParseLanguageOption(argc - 1, argv, AvailableLanguages(), language, error)) {
+    std::fprintf(stderr, "usage: %s [--language ja|en] OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
+  if (!language.empty()) SetLanguage(language);
+  if (CurrentLanguage() != kSourceLanguage) nameSuffix = "-" + CurrentLanguage();
   // Made absolute before the player's folder becomes the current directory.
-  fs::path out = fs::absolute(argv[1]);
+  fs::path out = fs::absolute(argv[argc - 1]);
   fs::create_directories(out);
   return Shoot(out);
 }

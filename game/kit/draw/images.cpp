@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -37,6 +39,7 @@ struct Registry {
   std::mutex mutex;
   std::unordered_map<int32_t, ImageEntry> images;
   ColourKey key;
+  std::string language;   // KitSetImageLanguage's folder, empty for none
 };
 
 Registry& Images() {
@@ -162,6 +165,18 @@ void Complete(const std::vector<int32_t>& handles, const SheetLayout& layout,
   }
 }
 
+// The image's twin in the language's folder beside it (img/en/Back.png for
+// img/Back.png) when there is such a file, else the image itself.
+std::string LanguagePath(const char* path, const std::string& language) {
+  std::string file = path;
+  if (language.empty()) return file;
+  size_t slash = file.rfind('/');
+  size_t name = slash == std::string::npos ? 0 : slash + 1;
+  std::string twin = file.substr(0, name) + language + '/' + file.substr(name);
+  struct stat info{};
+  return stat(twin.c_str(), &info) == 0 ? twin : file;
+}
+
 // Issues the handles, then loads now or in the background. False when a
 // synchronous load failed (the handles are then gone).
 bool Request(const char* path, const SheetLayout& layout, int32_t* out) {
@@ -170,6 +185,7 @@ bool Request(const char* path, const SheetLayout& layout, int32_t* out) {
   Registry& registry = Images();
   std::vector<int32_t> handles(static_cast<size_t>(layout.count));
   ColourKey key;
+  std::string language;
   {
     std::lock_guard lock(registry.mutex);
     for (int32_t& handle : handles) {
@@ -177,8 +193,9 @@ bool Request(const char* path, const SheetLayout& layout, int32_t* out) {
       registry.images.emplace(handle, ImageEntry{});
     }
     key = registry.key;
+    language = registry.language;
   }
-  std::string file = path;
+  std::string file = LanguagePath(path, language);
   PrefetchAdopt adopt = [file, layout, key, handles](bool adopted, PrefetchResult result) {
     Complete(handles, layout,
              adopted ? std::static_pointer_cast<const Pixels>(std::move(result))
@@ -334,12 +351,14 @@ void DrawImageCall(const DrawCall& call, const Box& clip, uint32_t* back) {
 void PrefetchImage(const char* path) {
   if (!path || !*path) return;
   ColourKey key;
+  std::string language;
   {
     Registry& registry = Images();
     std::lock_guard lock(registry.mutex);
     key = registry.key;
+    language = registry.language;
   }
-  std::string file = path;
+  std::string file = LanguagePath(path, language);
   Prefetch(PrefetchName(file, key), path, [file, key](FileIdentity& identity) -> PrefetchResult {
     return LoadPixels(file, key, &identity);
   });
@@ -350,6 +369,7 @@ void ImagesReset() {
   std::lock_guard lock(registry.mutex);
   registry.images.clear();
   registry.key = {};
+  registry.language.clear();
   std::lock_guard decodeLock(Decodes().mutex);
   Decodes().files.clear();
 }
@@ -383,6 +403,17 @@ int KitSetTransparentColour(int red, int green, int blue) {
   registry.key.on = true;
   registry.key.rgb = static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 |
                      static_cast<uint32_t>(blue);
+  return 0;
+}
+
+int KitSetImageLanguage(const char* language) {
+  if (!language || std::strchr(language, '/') || std::string_view(language) == "." ||
+      std::string_view(language) == "..") {
+    return -1;
+  }
+  kit::Registry& registry = kit::Images();
+  std::lock_guard lock(registry.mutex);
+  registry.language = language;
   return 0;
 }
 

@@ -137,9 +137,9 @@ void Watchdog() {
 }
 
 int OnDisplayLost(void*) {
-  static const char kMessage[] = "ディスプレイとの接続が切れたため終了します。\n";
+  const std::string line = DisplayLostMessage() + '\n';
   RecordStop(NowTick());
-  ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
   (void)ignored;
   _exit(0);
 }
@@ -168,8 +168,12 @@ const char* XErrorName(unsigned code) {
 // Called by Xlib on the game thread; it must not call Xlib itself.
 int OnXError(void*, XErrorEventView* event) {
   if (!windowSystemFailed.exchange(true)) {
-    std::fprintf(stderr, "ウィンドウシステムがエラー（%s）を返したため終了します。\n",
-                 XErrorName(event ? event->errorCode : 0));
+    const std::string& message = WindowSystemErrorMessage();
+    size_t name = message.find("%s");
+    std::string line = name == std::string::npos
+                           ? message
+                           : message.substr(0, name) + XErrorName(event ? event->errorCode : 0) + message.substr(name + 2);
+    std::fprintf(stderr, "%s\n", line.c_str());
     Wake();
   }
   return 0;

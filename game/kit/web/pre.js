@@ -113,6 +113,10 @@
   };
   list('preRun').unshift(function() {
     mark('prerun');
+    // The runtime would hand the browser's first language to the game as
+    // LANG; until the page offers its own choice of language, the web game
+    // is the Japanese edition in every browser.
+    ENV['LANG'] = 'C.UTF-8';
     // The packaged assets report their end as a run dependency.
     var remove = Module['removeRunDependency'];
     Module['removeRunDependency'] = function(id) {
