@@ -116,7 +116,9 @@ TEST(Messages, ADamagedCatalogueFindsNothing) {
     std::vector<uint8_t> bytes(english.bytes, english.bytes + size);
     Catalogue cut{"en", bytes.data(), bytes.size()};
     const char* found = LookUp(cut, "エラー");
-    if (found != nullptr) EXPECT_STREQ(found, "Error") << size;
+    if (found != nullptr) {
+      EXPECT_STREQ(found, "Error") << size;
+    }
   }
   std::vector<uint8_t> bytes(english.bytes, english.bytes + english.size);
   bytes[0] ^= 0xFF;
