@@ -29,6 +29,12 @@
 #include "support/test_support.h"
 #include "title/title_scene.h"
 
+// SDL 2.26 loses a virtual pad that is still attached when the game quits
+// its joystick subsystem, with what SDL allocated for it: not ours to free.
+// The leak checker leaves SDL's own allocations out in this program only;
+// the kit's pad handling is leak-checked by kit_tests, whose pads detach.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2-2.0.so\n"; }
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -64,6 +64,7 @@ int DirectionOfPadButton(int button) {
 }
 
 bool DirectionHeld(const PointerNav& nav, int direction) {
+  if (direction < 0 || direction >= kNavDirections) return false;   // none repeating
   for (const auto& [source, bits] : nav.directions) {
     if (bits & (1u << direction)) return true;
   }
