@@ -48,8 +48,10 @@ chmod 644 "$config" "$E2E_SCRATCH/run-game"
 : >"$recording"
 [ "$(id -u)" -eq 0 ] && chown nobody:nogroup "$E2E_SCRATCH/game.log" "$recording"
 
+# The sanitizers' settings pass through (a sanitized build's run sets them).
 user_env=(env -i PATH="$PATH" HOME="$E2E_SCRATCH/home" XDG_RUNTIME_DIR="$runtime"
-          WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1)
+          WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1
+          ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}")
 
 step "starting sway"
 "${as_user[@]}" "${user_env[@]}" sway -c "$config" >"$E2E_SCRATCH/sway.log" 2>&1 &
