@@ -1,7 +1,8 @@
 # Run at every web build (cmake -DSITE=... -DPAGE=... -P web_site.cmake):
-# puts the page's files from PAGE beside what the link made, drops anything
-# else, and writes files.json: every file of the site with its SHA-256 and
-# size, and a version made from all of them, for the service worker.
+# puts the page's files from PAGE and their texts (tools/page_texts.py)
+# beside what the link made, drops anything else, and writes files.json:
+# every file of the site with its SHA-256 and size, and a version made from
+# all of them, for the service worker.
 cmake_minimum_required(VERSION 3.25)
 set(built varnock.js varnock.wasm varnock.data)
 file(GLOB_RECURSE present RELATIVE ${SITE} ${SITE}/*)
@@ -12,6 +13,10 @@ foreach(file IN LISTS present)
 endforeach()
 if(EXISTS ${PAGE})
   file(COPY ${PAGE}/ DESTINATION ${SITE})
+  # The page's texts in every language, from the catalogues.
+  find_program(python python3 REQUIRED)
+  get_filename_component(source ${PAGE} DIRECTORY)
+  execute_process(COMMAND ${python} ${source}/tools/page_texts.py site ${SITE} COMMAND_ERROR_IS_FATAL ANY)
 endif()
 file(GLOB_RECURSE files RELATIVE ${SITE} ${SITE}/*)
 list(REMOVE_ITEM files files.json)

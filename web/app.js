@@ -16,35 +16,39 @@
   const canvas = $('screen');
   const loading = $('loading');
 
-  // Japanese texts, in the game's own tone.
-  const kNoWasm =
+  // The page's texts, written in Japanese in the game's own tone and
+  // translated by the catalogues (language.js).
+  const { T, format } = window.varnockLocale;
+  const kNoWasm = () => T(
     'お使いのブラウザは WebAssembly に対応していないため、Varnock を遊べません。\n' +
-    '新しい版の Chrome、Edge、Firefox、Safari などでお試しください。';
-  const kNoScript =
-    'ゲームを読み込めませんでした。\nネットワークの接続を確かめて、再読み込みしてください。';
-  const kAborted = 'エラーが起きたため、ゲームを続けられなくなりました。\n再読み込みしてください。';
-  const kSaved = '音量を保存しました。次にゲームを始めたときから有効になります。';
-  const kBusy =
+    '新しい版の Chrome、Edge、Firefox、Safari などでお試しください。');
+  const kNoScript = () => T(
+    'ゲームを読み込めませんでした。\nネットワークの接続を確かめて、再読み込みしてください。');
+  const kAborted = () => T('エラーが起きたため、ゲームを続けられなくなりました。\n再読み込みしてください。');
+  const kSaved = () => T('音量を保存しました。次にゲームを始めたときから有効になります。');
+  const kBusy = () => T(
     'Varnock はほかのタブで遊んでいるところです。スコアと音量設定を守るため、遊べるのは一度にひとつのタブだけです。\n' +
-    'このタブで遊ぶと、ほかのタブのゲームは記録を保存して終わります。';
-  const kTaking = 'ほかのタブのゲームを終わらせています…';
-  const kHandedOver = 'ほかのタブで遊び始めたため、このタブのゲームは記録を保存して終わりました。';
-  const kNotKept =
-    'スコアと音量設定をこのブラウザに保存できないため、ページを閉じると記録は残りません。ゲームはこのまま遊べます。';
-  const kNotSaved =
-    'スコアまたは音量設定をこのブラウザに保存できませんでした。このままでは、ページを閉じると記録は残りません。';
+    'このタブで遊ぶと、ほかのタブのゲームは記録を保存して終わります。');
+  const kTaking = () => T('ほかのタブのゲームを終わらせています…');
+  const kHandedOver = () => T('ほかのタブで遊び始めたため、このタブのゲームは記録を保存して終わりました。');
+  const kNotKept = () => T(
+    'スコアと音量設定をこのブラウザに保存できないため、ページを閉じると記録は残りません。ゲームはこのまま遊べます。');
+  const kNotSaved = () => T(
+    'スコアまたは音量設定をこのブラウザに保存できませんでした。このままでは、ページを閉じると記録は残りません。');
   const kWhy = {
-    absent: 'このブラウザには保存のしくみ（IndexedDB）がありません。',
-    SecurityError: 'プライベートブラウズやブラウザの設定で、保存が止められています。',
-    QuotaExceededError: 'ブラウザの保存領域がいっぱいです。',
-    VersionError: 'このゲームより新しい版が保存した記録があります。',
+    absent: () => T('このブラウザには保存のしくみ（IndexedDB）がありません。'),
+    SecurityError: () => T('プライベートブラウズやブラウザの設定で、保存が止められています。'),
+    QuotaExceededError: () => T('ブラウザの保存領域がいっぱいです。'),
+    VersionError: () => T('このゲームより新しい版が保存した記録があります。'),
   };
-  const kWhat = { 'score.dat': 'スコア', 'setting.ini': '音量設定' };
-  const setAsideText = (file) =>
-    `保存されていた ${file} を読み込めなかったため、消さずに別の名前で残しました。` +
-    `${kWhat[file] || file}は最初の状態から始めます。「記録を消去」で消すこともできます。`;
-  const unreadableText = (file) =>
-    `保存されていた ${file} を読み込めず、別の名前で残すこともできなかったため、このページでは保存しません。`;
+  const kWhat = { 'score.dat': () => T('スコア'), 'setting.ini': () => T('音量設定') };
+  const withWhy = (text, reason) => (kWhy[reason] ? format('{text}（{why}）', { text, why: kWhy[reason]() }) : text);
+  const setAsideText = (file) => format(
+    '保存されていた {file} を読み込めなかったため、消さずに別の名前で残しました。' +
+    '{what}は最初の状態から始めます。「記録を消去」で消すこともできます。',
+    { file, what: kWhat[file] ? kWhat[file]() : file });
+  const unreadableText = (file) => format(
+    '保存されていた {file} を読み込めず、別の名前で残すこともできなかったため、このページでは保存しません。', { file });
 
   function showProblem(text, canReload) {
     loading.hidden = true;
@@ -109,7 +113,7 @@
     }
   };
   if (!usable()) {
-    showProblem(kNoWasm, false);
+    showProblem(kNoWasm(), false);
     return;
   }
 
@@ -130,12 +134,14 @@
   }
 
   otherwise('canvas', canvas);
+  // The game's edition, which it takes from the locale as on the desktop.
+  otherwise('varnockLanguage', window.varnockLocale.ready);
   otherwise('print', (text) => console.log(text));
   otherwise('printErr', (text) => console.error(text));
   chain('onRuntimeInitialized', () => { running = true; });
   chain('onAbort', () => {
     running = false;
-    if (!ended) showProblem(kAborted, true);
+    if (!ended) showProblem(kAborted(), true);
   });
   // Emscripten reports the download of its data package as "... (done/total)".
   chain('setStatus', (text) => {
@@ -151,6 +157,7 @@
     if (ended) return;
     $('volume-open').hidden = false;
     $('reset-open').hidden = !(Module.varnockStore && Module.varnockStore.usable());
+    for (const button of languageButtons) button.hidden = false;
     canvas.focus({ preventScroll: true });
   });
   chain('varnockExit', () => {
@@ -210,9 +217,8 @@
     if (running) canvas.focus({ preventScroll: true });
   });
   chain('varnockStoreProblem', (kind, detail = {}) => {
-    const why = kWhy[detail.reason] ? `（${kWhy[detail.reason]}）` : '';
-    if (kind === 'unavailable') notify('unavailable', kNotKept + why);
-    else if (kind === 'failed') notify('failed', kNotSaved + why);
+    if (kind === 'unavailable') notify('unavailable', withWhy(kNotKept(), detail.reason));
+    else if (kind === 'failed') notify('failed', withWhy(kNotSaved(), detail.reason));
     else if (kind === 'set-aside') notify(`set-aside ${detail.file}`, setAsideText(detail.file));
     else if (kind === 'unreadable') notify(`unreadable ${detail.file}`, unreadableText(detail.file));
   });
@@ -229,7 +235,7 @@
   let takeOver = null;
   chain('varnockFolderBusy', (ask) => {
     takeOver = ask;
-    showBusy(kBusy, $('busy-play'));
+    showBusy(kBusy(), $('busy-play'));
   });
   chain('varnockFolderClaimed', () => {
     if ($('busy').hidden) return;
@@ -245,7 +251,7 @@
     for (const button of pads) release(button);
     body.classList.add('ended');
     takeOver = null;
-    showBusy(kHandedOver, $('busy-play'));
+    showBusy(kHandedOver(), $('busy-play'));
   });
   $('busy-play').addEventListener('click', () => {
     if (!takeOver) {
@@ -253,7 +259,7 @@
       return;
     }
     takeOver();
-    showBusy(kTaking, null);
+    showBusy(kTaking(), null);
   });
 
   // Resetting the stored files, as deleting them does on the desktop: the
@@ -281,6 +287,38 @@
     $('reset-ok').disabled = false;
     $('reset-error').hidden = false;
   });
+
+  // ---- The choice of language: kept in the player's folder, applied by a
+  // start again on the stored files, as a reload keeps the scores ----
+
+  const languageButtons = Object.entries(window.varnockLocale.names).map(([code, name]) => {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'small';
+    button.lang = code;
+    button.textContent = name;
+    button.hidden = true;
+    button.setAttribute('aria-pressed', 'false');
+    button.addEventListener('click', () => switchLanguage(code));
+    $('language').appendChild(button);
+    return button;
+  });
+  function showLanguage() {
+    const current = window.varnockLocale.current();
+    for (const button of languageButtons) button.setAttribute('aria-pressed', String(button.lang === current));
+  }
+  window.varnockLocale.ready.then(showLanguage);
+  showLanguage();
+  let switching = false;
+  async function switchLanguage(code) {
+    if (switching || code === window.varnockLocale.current()) return;
+    switching = true;
+    for (const button of languageButtons) button.disabled = true;
+    // What the game has changed is stored first, so the start again has it.
+    if (running && typeof Module.varnockFlush === 'function') await Module.varnockFlush();
+    await window.varnockLocale.choose(code);
+    location.reload();
+  }
 
   // ---- Touch buttons: the same keys as Z, X and Escape ----
 
@@ -399,7 +437,7 @@
         return;
       }
       closeVolume();
-      toast(kSaved);
+      toast(kSaved());
     });
   });
   volume.panel.addEventListener('pointerdown', (event) => {
@@ -524,6 +562,6 @@
   const script = document.createElement('script');
   script.src = 'varnock.js';
   script.async = true;
-  script.onerror = () => showProblem(kNoScript, true);
+  script.onerror = () => showProblem(kNoScript(), true);
   document.body.appendChild(script);
 })();

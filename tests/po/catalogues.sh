@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every text the programs can show (marked with Text, Translate or Qt's tr
-# in the code) and every word of the pictures (T in assets/make) has a translation,
+# in the code), every word of the pictures (T in assets/make) and every text
+# of the web page (tools/page_texts.py finds them) has a translation,
 # not fuzzy, in every catalogue of po/, and every catalogue holds nothing
 # else: xgettext lists the marked texts, msgcmp finds the missing ones and
 # msgcomm the unused ones.
@@ -17,9 +18,10 @@ xgettext --from-code=UTF-8 --language=C++ -kText -kTranslate -ktr --no-location 
 mapfile -t art < <(find assets/make -name '*.py' | sort)
 xgettext --from-code=UTF-8 --language=Python -kT -kT:1,2c --no-location --sort-output \
   -o "$scratch/art.pot" "${art[@]}" 2>/dev/null
-msgcat --sort-output -o "$scratch/texts.pot" "$scratch/code.pot" "$scratch/art.pot"
+python3 tools/page_texts.py pot > "$scratch/page.pot"
+msgcat --sort-output -o "$scratch/texts.pot" "$scratch/code.pot" "$scratch/art.pot" "$scratch/page.pot"
 count=$(grep -c '^msgid "..*"' "$scratch/texts.pot" || true)
-for pot in code art; do
+for pot in code art page; do
   grep -q '^msgid "..*"' "$scratch/$pot.pot" || { echo "no marked texts found ($pot)" >&2; exit 1; }
 done
 

@@ -322,12 +322,20 @@
     save: save,
     // The game has ended: the folder is free for another tab.
     finish: letGo,
-    // Deletes every stored record, on the player's word. Whether it did;
-    // when it did, nothing is written from here on (the page reloads).
+    // Deletes every stored record but the language, on the player's word.
+    // Whether it did; when it did, nothing is written from here on (the page
+    // reloads).
     reset: function() {
       if (!db || !owner) return Promise.resolve(false);
       return park().then(flush).then(function() {
-        return transact('readwrite', function(store) { store.clear(); });
+        // The choice of language (language.js) is no record of play.
+        return transact('readwrite', function(store) {
+          var language = store.get(kFolder + 'language');
+          language.onsuccess = function() {
+            store.clear();
+            if (language.result !== undefined) store.put(language.result, kFolder + 'language');
+          };
+        });
       }).then(function() {
         owner = false;
         return true;

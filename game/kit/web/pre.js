@@ -113,10 +113,16 @@
   };
   list('preRun').unshift(function() {
     mark('prerun');
-    // The runtime would hand the browser's first language to the game as
-    // LANG; until the page offers its own choice of language, the web game
-    // is the Japanese edition in every browser.
+    // The game takes its edition from the locale, as on the desktop: the
+    // page's choice (Module.varnockLanguage, a language code or a promise of
+    // one), not the runtime's reading of the browser; without one, Japanese.
     ENV['LANG'] = 'C.UTF-8';
+    if (Module['varnockLanguage']) {
+      addRunDependency('varnock-language');
+      Promise.resolve(Module['varnockLanguage']).then(function(code) {
+        if (/^[a-z]{2,3}$/.test(code)) ENV['LANG'] = code + '.UTF-8';
+      }).finally(function() { removeRunDependency('varnock-language'); });
+    }
     // The packaged assets report their end as a run dependency.
     var remove = Module['removeRunDependency'];
     Module['removeRunDependency'] = function(id) {
