@@ -132,7 +132,7 @@ def write_site(site):
             f.write("\n")
     with open(os.path.join(site, "texts.js"), "w", encoding="utf-8") as f:
         f.write("// Made from po/*.po at the build: the page's texts in every language.\n")
-        f.write("window.varnockTexts = " + json.dumps(table, ensure_ascii=False, sort_keys=True) + ";\n")
+        f.write("window.varnockTexts = " + json.dumps(table, ensure_ascii=False) + ";\n")
 
 
 def main(argv):
