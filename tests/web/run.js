@@ -119,6 +119,11 @@ async function startBrowser() {
 // the test's hooks (app.js keeps them), and a note of what the page did.
 function instrument(hooks) {
   window.__test = { loaded: 0, exited: null, errors: [] };
+  // The browser's languages, first to last: a Japanese browser unless the
+  // check says otherwise.
+  const languages = hooks.languages || ['ja-JP', 'ja'];
+  Object.defineProperty(Navigator.prototype, 'languages', { get: () => languages.slice(), configurable: true });
+  Object.defineProperty(Navigator.prototype, 'language', { get: () => languages[0], configurable: true });
   window.Module = {
     preRun: [],
     varnockLoaded() { window.__test.loaded += 1; },
@@ -1294,6 +1299,107 @@ function damagedSite(file, damage) {
   data.fill(0, entry.start + 3000, entry.end);
   return { 'varnock.data': data };
 }
+
+// What the page says, in the words of every marked element and of the
+// language switch, and those of them with Japanese in them (but the
+// switch's 日本語).
+async function pageWords(session) {
+  return session.page.evaluate(() => {
+    const words = [];
+    for (const element of document.querySelectorAll('[data-l10n]')) {
+      for (const what of element.dataset.l10n.split(/\s+/)) {
+        words.push(what === 'text' ? element.textContent : element.getAttribute(what));
+      }
+    }
+    const japanese = /[\u3000-\u30ff\u4e00-\u9fff\uff00-\uffef]/;
+    const buttons = Array.from(document.querySelectorAll('#language button'));
+    return {
+      lang: document.documentElement.lang,
+      japanese: words.filter((text) => japanese.test(text)),
+      manifest: document.querySelector('link[rel="manifest"]').getAttribute('href'),
+      switch: buttons.map((button) => `${button.lang}:${button.textContent}:${button.getAttribute('aria-pressed')}`),
+      count: words.length,
+    };
+  });
+}
+// Presses the switch's button for a language; the page starts again.
+async function switchLanguage(session, code) {
+  await Promise.all([session.page.waitForNavigation({ waitUntil: 'load' }),
+    session.page.click(`#language button[lang="${code}"]`)]);
+  await session.waitForLoaded();
+}
+
+check('english', async (session, site) => {
+  const english = { languages: ['en-US', 'en'] };
+  // The browser's first language decides, as the locale does on the desktop.
+  await session.open(site.url, { hooks: english });
+  const choices = [[[], 'ja'], [['ja'], 'ja'], [['ja-JP', 'en'], 'ja'], [['JA_jp'], 'ja'], [['en-GB', 'ja'], 'en'],
+    [['fr-FR', 'ja'], 'en'], [['zh-Hant-TW'], 'en']];
+  const chosen = await session.page.evaluate((lists) => lists.map((list) => window.varnockLocale.fromBrowser(list)),
+    choices.map(([list]) => list));
+  assert.deepEqual(chosen, choices.map(([, want]) => want));
+
+  // The English title, pixel for pixel, and the page and manifest in English.
+  await session.waitForLoaded();
+  const [x, y] = await session.point(...kTitleMenu.start);
+  await session.page.mouse.move(x, y);
+  await session.waitForGolden('tests/title/golden/title_rest_en.png');
+  const words = await pageWords(session);
+  assert.deepEqual([words.lang, words.japanese, words.manifest, words.switch],
+    ['en', [], 'manifest.en.webmanifest', ['ja:日本語:false', 'en:English:true']]);
+  assert.ok(words.count > 30, `only ${words.count} texts marked`);
+  const manifest = JSON.parse(fs.readFileSync(path.join(options.site, 'manifest.en.webmanifest'), 'utf8'));
+  assert.equal(manifest.lang, 'en');
+  assert.match(manifest.description, /^[\x20-\x7e]+$/);
+  await session.page.click('#volume-open');
+  await session.waitFor('the volume panel', () => !document.getElementById('volume').hidden, 10);
+  await session.shoot('volume');
+  await session.page.keyboard.press('Escape');
+
+  // The switch: 日本語 starts the page again as the Japanese edition on the
+  // same scores, and stays chosen over a reload in the English browser.
+  const entries = [999999, 123456, 78901, 23456, 7890, 1234, 567, 89, 1, 0];
+  await session.writePlayerFile('score.dat', scoreFile(entries));
+  await switchLanguage(session, 'ja');
+  for (let round = 0; round < 2; ++round) {
+    const shown = await pageWords(session);
+    assert.deepEqual([shown.lang, shown.manifest, shown.switch[0]], ['ja', 'manifest.webmanifest', 'ja:日本語:true']);
+    assert.ok(shown.japanese.length > 20, 'the page is not in Japanese');
+    await session.page.mouse.move(...(await session.point(...kTitleMenu.start)));
+    await session.waitForGolden('tests/title/golden/title_rest.png');
+    assert.deepEqual(await session.readFile('/varnock/score.dat'), scoreFile(entries));
+    if (round === 0) {
+      await session.reload(english);
+      await session.waitForLoaded();
+    }
+  }
+  // And English again: the same table, in English.
+  await switchLanguage(session, 'en');
+  await session.page.mouse.move(...(await session.point(...kTitleMenu.start)));
+  await session.waitForGolden('tests/title/golden/title_rest_en.png');
+  await session.click(...kTitleMenu.table);
+  await session.waitForGolden('tests/scores/golden/hiscore_table_en.png');
+
+  // 記録を消去 erases the records, not the choice of language.
+  await session.page.click('#reset-open');
+  await Promise.all([session.page.waitForNavigation({ waitUntil: 'load' }), session.page.click('#reset-ok')]);
+  await session.waitForLoaded();
+  assert.equal((await pageWords(session)).lang, 'en');
+  await session.page.close();
+
+  // A phone in English: the touch buttons' words; a browser without
+  // WebAssembly told so in English.
+  await session.open(site.url, { hooks: english, viewport: { width: 844, height: 390, deviceScaleFactor: 2, hasTouch: true, isMobile: true } });
+  await session.waitForLoaded();
+  await session.tap(600, 30);
+  await session.tapButton('Undo');
+  await session.shoot('phone');
+  await session.page.close();
+  await session.open(site.url, { hooks: { ...english, noWasm: true } });
+  await session.waitFor('message without WebAssembly', () => !document.getElementById('problem').hidden, 20);
+  assert.match(await session.page.$eval('#problem-text', (e) => e.textContent), /does not support WebAssembly/);
+  assert.equal(await session.page.$eval('#problem-caption', (e) => e.textContent), 'Cannot play');
+});
 
 check('bad-asset', async (session) => {
   // As on the desktop: the loader's message, then the start-up step's, then the end.
