@@ -80,6 +80,7 @@ struct Recorder {
   uint32_t startTick = 0;
   uint32_t frameMs = 0;
   bool headerDone = false;
+  std::string language;   // the pictures' edition, empty for Japanese
   std::string waiting;    // lines written before the seed is known
   InputSnapshot last;     // as the kit starts: nothing down, pointer at 0, 0
   bool closeWritten = false;
@@ -171,8 +172,11 @@ void WriteHeader(Recorder& recorder, const uint32_t* seed) {
   int length = std::snprintf(header, sizeof header, "varnock-input 1 start=%u frame=%u",
                              recorder.startTick, recorder.frameMs);
   if (seed) std::snprintf(header + length, sizeof header - size_t(length), " seed=%u", *seed);
+  // A Japanese session says nothing: recordings from before there were
+  // other editions are Japanese ones.
+  std::string language = recorder.language.empty() ? "" : " language=" + recorder.language;
   recorder.headerDone = true;
-  Hand(recorder, std::string(kFirstLine) + header + "\n" + recorder.waiting);
+  Hand(recorder, std::string(kFirstLine) + header + language + "\n" + recorder.waiting);
   recorder.waiting.clear();
 }
 
@@ -376,6 +380,8 @@ void RecordPump(uint32_t tick, bool closed) {
     Emit(recorder, std::to_string(tick) + " close\n");
   }
 }
+
+void RecordLanguage(const std::string& language) { TheRecorder().language = language; }
 
 void RecordStop(uint32_t tick) {
   Recorder& recorder = TheRecorder();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kit {
 
@@ -11,5 +12,8 @@ namespace kit {
 void RecordStart(uint32_t tick, uint32_t frameMs);
 void RecordPump(uint32_t tick, bool closed);
 void RecordStop(uint32_t tick);
+// The edition of the pictures (KitSetImageLanguage), which the header names
+// when it is not the Japanese one, so that a replay shows what was seen.
+void RecordLanguage(const std::string& language);
 
 }  // namespace kit

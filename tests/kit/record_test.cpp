@@ -86,6 +86,30 @@ TEST_F(RecordTest, ASessionWithoutSeedStillLeavesItsLines) {
             "510 end\n");
 }
 
+// A session in another edition says so in its header, for the replay; a
+// Japanese one, as recordings made before there were editions, does not.
+TEST_F(RecordTest, TheHeaderNamesTheEditionOfThePictures) {
+  // The pictures' edition as set (null: never set, after a session in
+  // English), and what the header adds.
+  struct Case {
+    const char* language;
+    const char* field;
+  };
+  for (const Case& c : {Case{"en", " language=en"}, Case{nullptr, ""}, Case{"", ""}}) {
+    {
+      HeadlessSession session({.startTick = 500, .frameMs = 16});
+      ASSERT_EQ(KitInit(), 0);
+      if (c.language) ASSERT_EQ(KitSetImageLanguage(c.language), 0);
+      KitRecordSeed(520);
+      KitEnd();
+    }
+    EXPECT_EQ(ReadText(file_), std::string("# Varnock input recording\n"
+                                           "varnock-input 1 start=500 frame=16 seed=520") +
+                                   c.field + "\n500 end\n")
+        << (c.language ? c.language : "(not set)");
+  }
+}
+
 TEST_F(RecordTest, AnUnwritableFileLeavesTheGameRunning) {
   setenv("VARNOCK_RECORD", (folder_.path() / "no-such-folder" / "x.script").c_str(), 1);
   HeadlessSession session;

@@ -1,4 +1,4 @@
-# Checks varnock-replay: cmake -DTOOL=path -DMODE=trace|twice|roundtrip|frames|bad
+# Checks varnock-replay: cmake -DTOOL=path -DMODE=trace|twice|roundtrip|frames|language|bad
 #   [-DSCRIPT=file -DEXPECTED=file -DSCORES=file] [-DWORK=folder] -P check_replay.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT TOOL OR NOT MODE)
@@ -12,7 +12,7 @@ if(SCORES)
 endif()
 
 function(run_replay script out_var)
-  execute_process(COMMAND ${TOOL} ${script} ${scores} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  execute_process(COMMAND ${TOOL} ${script} ${scores} ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "varnock-replay ${script}: status ${status}\n${err}")
   endif()
@@ -73,6 +73,48 @@ elseif(MODE STREQUAL "roundtrip")
   if(NOT first STREQUAL second)
     report_difference("the recording of ${SCRIPT}" "${first}" "${second}")
   endif()
+elseif(MODE STREQUAL "language")
+  # A session played in English replays in English: the same trace with
+  # other pictures, and a recording of that replay is an English one too.
+  file(READ ${SCRIPT} text)
+  string(REGEX REPLACE "(varnock-input 1 [^\n]*)" "\\1 language=en" text "${text}")
+  set(english ${WORK}/english.script)
+  file(WRITE ${english} "${text}")
+  run_replay(${SCRIPT} japanese --digests)
+  set(recording ${WORK}/english-again.script)
+  file(REMOVE ${recording})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env VARNOCK_RECORD=${recording} ${TOOL} ${english} ${scores} --digests
+                  RESULT_VARIABLE status OUTPUT_VARIABLE in_english ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "varnock-replay ${english}: status ${status}\n${err}")
+  endif()
+  foreach(edition japanese in_english)
+    string(REGEX REPLACE "[0-9]+ frame [0-9a-f]+\n" "" ${edition}_lines "${${edition}}")
+    string(REGEX MATCHALL "[0-9]+ frame [0-9a-f]+\n" ${edition}_frames "${${edition}}")
+  endforeach()
+  if(NOT japanese_lines STREQUAL in_english_lines)
+    report_difference("${SCRIPT} in English" "${japanese_lines}" "${in_english_lines}")
+  endif()
+  list(LENGTH japanese_frames count)
+  list(LENGTH in_english_frames english_count)
+  set(same 0)
+  if(count GREATER 0 AND count EQUAL english_count)
+    math(EXPR last "${count} - 1")
+    foreach(at RANGE ${last})
+      list(GET japanese_frames ${at} a)
+      list(GET in_english_frames ${at} b)
+      if(a STREQUAL b)
+        math(EXPR same "${same} + 1")
+      endif()
+    endforeach()
+  endif()
+  if(NOT count EQUAL english_count OR count EQUAL 0 OR same EQUAL count)
+    message(FATAL_ERROR "${SCRIPT} in English: ${same} of ${count} frames (${english_count} in English) are the Japanese ones")
+  endif()
+  file(STRINGS ${recording} header REGEX "^varnock-input ")
+  if(NOT header MATCHES " language=en$")
+    message(FATAL_ERROR "the recording of an English replay says: ${header}")
+  endif()
 elseif(MODE STREQUAL "bad")
   set(header "varnock-input 1 start=1000 frame=16 seed=1200\n")
   set(good "1300 x=5 y=6 buttons=0 keys=-\n")
@@ -86,6 +128,9 @@ elseif(MODE STREQUAL "bad")
     "frame zero|varnock-input 1 start=1 frame=0\n|frame '0'"
     "huge start|varnock-input 1 start=4294967296 frame=16\n|start '4294967296'"
     "seed before start|varnock-input 1 start=5000 frame=16 seed=4000\n|seed tick lies before"
+    "language twice|varnock-input 1 start=1 frame=16 language=en language=en\n|language given twice"
+    "language code|varnock-input 1 start=1 frame=16 language=en_US\n|language 'en_US' is not a language code"
+    "no such language|varnock-input 1 start=1 frame=16 language=xx\n${good}|does not have (xx)"
     "no newline|${header}1300 x=5 y=6 buttons=0 keys=|does not end with a newline"
     "tick alone|${header}1300\n|truncated line"
     "missing field|${header}1300 x=5 y=6 buttons=0\n|truncated line"

@@ -35,6 +35,8 @@
 #include <vector>
 
 #include "app/entry.h"
+#include "config/language.h"
+#include "config/messages.h"
 #include "kit/headless/headless.h"
 #include "kit/kit.h"
 #include "play/game.h"
@@ -521,6 +523,13 @@ int main(int argc, char** argv) {
   ScriptParser check;
   if (!source.Open(scriptPath, error) || !source.Check(check, error)) return Refuse(error);
   ScriptHeader header = check.Header();
+  // The session is replayed in the edition it was played in.
+  std::string language = header.language.empty() ? std::string(kSourceLanguage) : header.language;
+  std::vector<std::string> languages = AvailableLanguages();
+  if (std::find(languages.begin(), languages.end(), language) == languages.end()) {
+    return Refuse(Printable(scriptPath) + ": played in a language this program does not have (" + language + ")");
+  }
+  SetLanguage(language);
   // Each frame takes one line at most and moves the clock by one period.
   // --frames N stops it sooner.
   uint64_t needed = SinceStart(header, check.LastTick()) / header.frameMs + check.LineCount() + kSpareFrames;

@@ -166,6 +166,12 @@ bool ScriptParser::HeaderLine(const std::vector<std::string_view>& fields) {
       if (header_.hasSeed) return Fail("seed given twice");
       if (!Tick(value, "seed", header_.seed)) return false;
       header_.hasSeed = true;
+    } else if (name == "language") {
+      if (!header_.language.empty()) return Fail("language given twice");
+      bool letters = !value.empty() && value.size() <= 8 &&
+                     value.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string_view::npos;
+      if (!letters) return Fail("language '" + std::string(value) + "' is not a language code");
+      header_.language = value;
     } else {
       return Fail("unknown header field '" + std::string(name) + "'");
     }

@@ -29,6 +29,9 @@ struct ScriptHeader {
   uint32_t frameMs = 16;
   bool hasSeed = false;
   uint32_t seed = 0;
+  // The edition the session was played in; empty for Japanese, which a
+  // recording without language= is.
+  std::string language;
 };
 
 // The longest line a script may hold, and the largest script.

@@ -22,6 +22,7 @@
 #include "kit/draw/pixels.h"
 #include "kit/headless/hooks.h"
 #include "kit/loader.h"
+#include "kit/record.h"
 #include "kit/session.h"
 
 namespace kit {
@@ -370,6 +371,7 @@ void ImagesReset() {
   registry.images.clear();
   registry.key = {};
   registry.language.clear();
+  RecordLanguage("");
   std::lock_guard decodeLock(Decodes().mutex);
   Decodes().files.clear();
 }
@@ -414,6 +416,7 @@ int KitSetImageLanguage(const char* language) {
   kit::Registry& registry = kit::Images();
   std::lock_guard lock(registry.mutex);
   registry.language = language;
+  kit::RecordLanguage(language);
   return 0;
 }
 
