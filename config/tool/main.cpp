@@ -8,6 +8,7 @@
 
 #include "catalogue_translator.h"
 #include "config/language.h"
+#include "config/messages.h"
 #include "config_window.h"
 
 namespace {
@@ -17,9 +18,9 @@ namespace {
 // the user gets one line saying what is wrong, and a failing exit status.
 void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg) {
-    std::fputs("varnock-config: cannot open a window: no display could be reached"
-               " (is DISPLAY or WAYLAND_DISPLAY set?)\n",
-               stderr);
+    std::fprintf(stderr, "varnock-config: %s\n",
+                 Translate(Text("ウィンドウを開けません。ディスプレイに接続できませんでした"
+                                "（DISPLAY か WAYLAND_DISPLAY は設定されていますか？）")));
     _exit(1);
   }
   if (context.category && std::strncmp(context.category, "qt.qpa", 6) == 0) return;

@@ -3,7 +3,7 @@
 # the focused music slider, OK writes setting.ini and ends the tool with 0;
 # a second start shows the saved value and its close box writes nothing; under
 # LANG=en_US.UTF-8 it is the English window (a screenshot is kept), whose
-# Cancel writes nothing.
+# Cancel writes nothing. Without a display: one line in the player's language.
 . "$(dirname "$0")/lib.sh"
 
 tool="$VARNOCK_BUILD_DIR/config/tool/varnock-config"
@@ -69,4 +69,13 @@ timeout 20 import -window "$window" "$E2E_SHOTS/varnock-config-en.png" 2>/dev/nu
 xdotool mousemove --window "$window" 350 135 click 1  # Cancel
 expect_exit_zero "Cancel"
 cmp setting.ini "$E2E_SCRATCH/expected.ini" || fail "Cancel changed setting.ini"
-echo "config tool: OK wrote the keyboard's value, the close box and Cancel wrote nothing; English window in $E2E_SHOTS"
+step "without a display: one line, in each language"
+for case in "ja|ディスプレイに接続できませんでした" "en|no display could be reached"; do
+  status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$tool" --language "${case%%|*}" \
+    >"$E2E_SCRATCH/no-display.log" 2>&1 || status=$?
+  [ "$status" -eq 1 ] && [ "$(wc -l <"$E2E_SCRATCH/no-display.log")" -eq 1 ] &&
+    grep -q "^varnock-config: .*${case#*|}" "$E2E_SCRATCH/no-display.log" ||
+    fail "without a display (${case%%|*}): status $status, said: $(cat "$E2E_SCRATCH/no-display.log")"
+done
+echo "config tool: OK wrote the keyboard's value, the close box and Cancel wrote nothing; English window in $E2E_SHOTS; no display said in both languages"
