@@ -295,6 +295,7 @@
     const button = document.createElement('button');
     button.type = 'button';
     button.className = 'small';
+    button.id = `language-${code}`;
     button.lang = code;
     button.textContent = name;
     button.hidden = true;

@@ -1256,9 +1256,9 @@ check('keys', async (session, site) => {
     { keys: ['Tab'], focus: 'volume-open' },
     { keys: ['Enter'], focus: 'bgm-slider' },
     { keys: ['Escape'], focus: 'screen' },
-    { keys: ['Shift', 'Tab'], focus: 'reset-open' },
+    { keys: ['Shift', 'Tab'], focus: 'language-en' },
     { keys: ['Escape'], focus: 'screen' },
-    { keys: ['Tab', 'Tab', 'Tab'], focus: 'screen' },
+    { keys: ['Tab', 'Tab', 'Tab', 'Tab', 'Tab'], focus: 'screen' },
     { keys: ['Tab'], focus: 'volume-open' },
     { click: true, focus: 'screen' },
   ];
