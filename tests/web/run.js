@@ -1222,6 +1222,7 @@ check('phone', async (session, site) => {
 
   await session.open(site.url, { viewport: kPhone, hooks: { watchScreen: true } });
   await session.waitForLoaded();
+  await waitForScreen(session, 'title');
   const upright = await layout();
   assert.match(upright.turn || '', /横向き/, 'no hint to turn the phone');
   assert.ok(upright.hintAbove, 'the hint covers the picture');
