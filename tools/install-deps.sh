@@ -8,7 +8,7 @@ build=(cmake ninja-build g++ pkg-config gettext
        qt6-base-dev libfontconfig-dev libgtest-dev libgmock-dev libbenchmark-dev)
 runtime=(fonts-ipafont-gothic xfonts-base locales)
 testing=(xvfb xauth xdotool x11-utils x11-xkb-utils openbox imagemagick sway grim wtype)
-assets=(python3 python3-pil python3-numpy sox lame vorbis-tools fonts-mplus)
+assets=(python3 python3-pil python3-numpy sox lame vorbis-tools fonts-mplus zopfli)
 extra=(clang libclang-rt-14-dev valgrind)
 # The browser tests: Debian's Chromium, driven from node (puppeteer-core comes
 # from npm, pinned by tests/web/package-lock.json).

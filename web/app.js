@@ -49,6 +49,9 @@
     { file, what: kWhat[file] ? kWhat[file]() : file });
   const unreadableText = (file) => format(
     '保存されていた {file} を読み込めず、別の名前で残すこともできなかったため、このページでは保存しません。', { file });
+  const kFullscreenEnter = () => T('全画面で遊ぶ');
+  const kFullscreenLeave = () => T('全画面をやめる');
+  const kTurn = () => T('スマートフォンを横向きにすると、盤面が大きくなります');
 
   function showProblem(text, canReload) {
     loading.hidden = true;
@@ -373,6 +376,69 @@
       }, 0);
     }
   }, { capture: true, passive: true });
+
+  // ---- Phones: the whole screen, sideways ----
+
+  // Where the browser cannot put the page on the whole screen (an iPhone's
+  // Safari, an embedding frame) the button is never shown. The landscape lock
+  // is only possible in fullscreen and not everywhere then; whatever fails,
+  // the page stays as it is and the hint to turn the phone still shows.
+  const root = document.documentElement;
+  const fullscreenButton = $('fullscreen');
+  $('turn-text').textContent = kTurn();
+  const fullscreenElement = () => document.fullscreenElement || document.webkitFullscreenElement || null;
+  const canFullscreen = () =>
+    Boolean(document.fullscreenEnabled || document.webkitFullscreenEnabled) &&
+    typeof (root.requestFullscreen || root.webkitRequestFullscreen) === 'function';
+  function showFullscreenButton() {
+    const inside = fullscreenElement() !== null;
+    fullscreenButton.textContent = inside ? kFullscreenLeave() : kFullscreenEnter();
+    fullscreenButton.setAttribute('aria-pressed', String(inside));
+    fullscreenButton.hidden = !(body.classList.contains('touch') && !body.classList.contains('ended') && canFullscreen());
+  }
+  async function enterFullscreen() {
+    try {
+      const request = root.requestFullscreen || root.webkitRequestFullscreen;
+      await request.call(root, { navigationUI: 'hide' });
+    } catch (error) {
+      return;
+    }
+    try {
+      if (screen.orientation && typeof screen.orientation.lock === 'function') {
+        await screen.orientation.lock('landscape');
+      }
+    } catch (error) {
+      // Turning the phone by hand does as well.
+    }
+  }
+  async function leaveFullscreen() {
+    try {
+      const exit = document.exitFullscreen || document.webkitExitFullscreen;
+      if (exit) await exit.call(document);
+    } catch (error) {
+      // Already left by the system (a back gesture).
+    }
+  }
+  fullscreenButton.addEventListener('click', () => {
+    if (fullscreenElement()) leaveFullscreen();
+    else enterFullscreen();
+    if (running) canvas.focus({ preventScroll: true });
+  });
+  function onFullscreenChange() {
+    if (!fullscreenElement()) {
+      try {
+        if (screen.orientation && typeof screen.orientation.unlock === 'function') screen.orientation.unlock();
+      } catch (error) {
+        // Nothing was locked.
+      }
+    }
+    showFullscreenButton();
+    fit();
+  }
+  document.addEventListener('fullscreenchange', onFullscreenChange);
+  document.addEventListener('webkitfullscreenchange', onFullscreenChange);
+  new MutationObserver(showFullscreenButton).observe(body, { attributes: true, attributeFilter: ['class'] });
+  showFullscreenButton();
 
   // ---- Volume settings: setting.ini as varnock-config writes it ----
 

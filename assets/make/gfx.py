@@ -6,7 +6,11 @@ Only deterministic operations are used so that repeated runs give the same
 bytes.
 """
 import math
+import os
 import struct
+import subprocess
+import sys
+import tempfile
 import zlib
 
 import numpy as np
@@ -235,11 +239,32 @@ def _png_chunk(name, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
+def deflate_best(raw):
+    """The zlib stream of raw bytes as small as zopfli makes it: 3 to 15 %
+    smaller than zlib's level 9 on our pictures, inflated a few per cent more
+    slowly (more short matches). zopfli is deterministic, so the bytes still
+    depend only on the pixels."""
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "rows")
+        with open(source, "wb") as f:
+            f.write(raw)
+        try:
+            stream = subprocess.run(["zopfli", "--zlib", "--i15", "-c", source],
+                                    check=True, capture_output=True).stdout
+        except FileNotFoundError:
+            sys.exit("zopfli is missing: bash tools/install-deps.sh --assets")
+    if zlib.decompress(stream) != raw:
+        raise RuntimeError("zopfli's stream does not inflate to the rows it was given")
+    return stream
+
+
 def save_png(img, path):
     # No ancillary chunks: the file depends only on the pixels. RGBA rows all
     # under the Up filter in one IDAT: measured on these pictures, it decodes
     # three to four times faster than adaptive filtering (mostly Paeth) for
     # files 1.5 % larger; no filtering is faster still but 3.5 % larger.
+    # RGB for the opaque pictures would be 5 to 10 % smaller again but decodes
+    # at a third of the speed (no quick row path for it).
     if img.mode != "RGBA":
         img.save(path, format="PNG", optimize=True)
         return
@@ -252,7 +277,7 @@ def save_png(img, path):
     header = struct.pack(">IIBBBBB", img.width, img.height, 8, 6, 0, 0, 0)
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + _png_chunk(b"IHDR", header)
-                + _png_chunk(b"IDAT", zlib.compress(raw.tobytes(), 9)) + _png_chunk(b"IEND", b""))
+                + _png_chunk(b"IDAT", deflate_best(raw.tobytes())) + _png_chunk(b"IEND", b""))
 
 
 def avoid_key_colour(img):

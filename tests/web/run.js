@@ -155,6 +155,25 @@ function instrument(hooks) {
       });
     });
   }
+  // The fullscreen and orientation requests noted, then passed on (headless
+  // Chromium goes fullscreen but refuses every orientation lock).
+  if (hooks.watchScreen) {
+    window.__test.screen = [];
+    const requestFullscreen = Element.prototype.requestFullscreen;
+    Element.prototype.requestFullscreen = function (...args) {
+      window.__test.screen.push(`fullscreen ${this.tagName}`);
+      return requestFullscreen.apply(this, args);
+    };
+    const { lock, unlock } = ScreenOrientation.prototype;
+    ScreenOrientation.prototype.lock = function (kind) {
+      window.__test.screen.push(`lock ${kind} ${document.fullscreenElement ? 'in' : 'out of'} fullscreen`);
+      return lock.call(this, kind);
+    };
+    ScreenOrientation.prototype.unlock = function () {
+      window.__test.screen.push('unlock');
+      return unlock.call(this);
+    };
+  }
   if (hooks.noWasm) delete window.WebAssembly;
   if (hooks.noSimd) {
     // A browser that knows WebAssembly but not its vector instructions (the
@@ -1185,6 +1204,67 @@ check('hidden', async (session, site) => {
 // A game has started: the marker shows where the keys left the pointer,
 // and once the mouse moves it goes (and with it out of the way the board
 // can be read).
+// A phone, 915 x 412 CSS px: upright it shows the hint to turn it and the
+// fullscreen button; the button asks for the whole screen and then for
+// landscape, and sideways on the whole screen the picture takes the full
+// height. Leaving gives the page back as it was. A desktop shows neither.
+const kPhone = { width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
+const kPhoneSideways = { ...kPhone, width: 915, height: 412 };
+check('phone', async (session, site) => {
+  const layout = () => session.page.evaluate(() => {
+    const shown = (id) => {
+      const element = document.getElementById(id);
+      const rect = element.getBoundingClientRect();
+      return !element.hidden && getComputedStyle(element).display !== 'none' && rect.width > 0 ? element.textContent : null;
+    };
+    const canvas = document.getElementById('screen').getBoundingClientRect();
+    const hint = document.getElementById('turn').getBoundingClientRect();
+    return { turn: shown('turn'), button: shown('fullscreen'), canvas: [canvas.left, canvas.top, canvas.width, canvas.height],
+      hintAbove: hint.bottom <= canvas.top, room: [innerWidth, innerHeight], fullscreen: document.fullscreenElement !== null };
+  });
+  // A lattice point answers a press within 60 back-buffer pixels square.
+  const hitSquare = (shown) => ((60 * shown.canvas[2]) / kWidth).toFixed(1);
+
+  await session.open(site.url, { viewport: kPhone, hooks: { watchScreen: true } });
+  await session.waitForLoaded();
+  await waitForScreen(session, 'title');
+  const upright = await layout();
+  assert.match(upright.turn || '', /横向き/, 'no hint to turn the phone');
+  assert.ok(upright.hintAbove, 'the hint covers the picture');
+  assert.equal(upright.button, '全画面で遊ぶ');
+  await session.shoot('portrait');
+
+  await session.page.tap('#fullscreen');
+  await session.waitFor('fullscreen', () => document.fullscreenElement !== null, 10);
+  await session.waitFor('landscape lock', () => window.__test.screen.length >= 2, 10);
+  assert.deepEqual(await session.page.evaluate(() => window.__test.screen),
+    ['fullscreen HTML', 'lock landscape in fullscreen']);
+  // The phone turns.
+  await session.page.setViewport(kPhoneSideways);
+  await session.frames(4);
+  const sideways = await layout();
+  assert.equal(sideways.turn, null, 'the hint stays on a phone held sideways');
+  assert.equal(sideways.button, '全画面をやめる');
+  assert.ok(Math.abs(sideways.canvas[3] - sideways.room[1]) <= 1 && sideways.canvas[1] >= -0.5,
+    `the picture does not fill the screen's height: ${sideways.canvas}`);
+  await session.shoot('landscape');
+  console.log(`     hit square: ${hitSquare(upright)} CSS px upright, ${hitSquare(sideways)} sideways on the whole screen`);
+
+  await session.page.tap('#fullscreen');
+  await session.waitFor('fullscreen left', () => document.fullscreenElement === null, 10);
+  assert.ok((await session.page.evaluate(() => window.__test.screen)).includes('unlock'));
+  await session.page.setViewport(kPhone);
+  await session.frames(4);
+  assert.deepEqual(await layout(), upright, 'the page is not as it was before fullscreen');
+  await session.page.close();
+
+  // A fine pointer: neither the button nor the hint, even upright and narrow.
+  await session.open(site.url, { viewport: { width: 412, height: 915, deviceScaleFactor: 1 } });
+  await session.waitForLoaded();
+  const desk = await layout();
+  assert.deepEqual([desk.turn, desk.button], [null, null]);
+});
+
 async function showsBoard(session) {
   await session.frames(30);
   const marked = await session.pixels();
