@@ -257,7 +257,7 @@ MASTERING = {
     "Title": {"lufs": -25.8, "threshold": -20.0, "ratio": 1.6, "shelf": (4000, 6.0), "low": None,
               "ceiling": -2.0, "quality": 1},
     "NormalPlay": {"lufs": -25.6, "threshold": -16.0, "ratio": 1.4, "shelf": (3500, 3.0), "low": (160, -4.5),
-                   "ceiling": -2.6, "quality": 1},
+                   "ceiling": -2.3, "quality": 1},
 }
 LUFS_AT_DEFAULT = {name: m["lufs"] for name, m in MASTERING.items()}
 
