@@ -135,24 +135,33 @@ def pad(f, dur, vel=1.0):
     return out * vel * 0.12
 
 
-def bass(f, dur, vel=1.0):
-    """Round bass: sine with a touch of harmonics and a soft pluck."""
+def bass(f, dur, vel=1.0, edge=0.0):
+    """Round bass: sine with a touch of harmonics and a soft pluck. An edge
+    adds a short burst of upper harmonics, the part of a bass note a phone
+    speaker can play and from which the ear supplies the fundamental."""
     n = int((dur + 0.08) * SR)
     t = t_axis(n)
     out = np.sin(2 * math.pi * f * t) + 0.3 * np.sin(4 * math.pi * f * t) * np.exp(-t / 0.15)
     out += 0.12 * np.sin(6 * math.pi * f * t) * np.exp(-t / 0.06)
+    if edge:
+        for h in range(3, 13):
+            if f * h > 2500:
+                break
+            out += edge / h * np.sin(2 * math.pi * f * h * t) * np.exp(-t / (0.03 + 0.25 / h ** 1.5))
     out *= env_adsr(n, 0.005, 0.2, 0.7, 0.07, dur)
     return out * vel * 0.55
 
 
-def sub_bass(f, dur, vel=1.0):
+def sub_bass(f, dur, vel=1.0, warmth=0.0):
     """Sustained bass: a sine with a warm second and third harmonic that
     holds its level for the whole note, so the low end carries the loudness
-    without peaks."""
+    without peaks. Warmth moves power from the fundamental to the harmonics
+    that small speakers still play."""
     n = int((dur + 0.1) * SR)
     t = t_axis(n)
     ph = 2 * math.pi * f * t
-    out = np.sin(ph) + 0.28 * np.sin(2 * ph) + 0.08 * np.sin(3 * ph)
+    out = (1 - 0.4 * warmth) * np.sin(ph) + (0.28 + 0.3 * warmth) * np.sin(2 * ph) \
+        + (0.08 + 0.27 * warmth) * np.sin(3 * ph) + 0.18 * warmth * np.sin(4 * ph) + 0.1 * warmth * np.sin(5 * ph)
     out += 0.1 * np.sin(4 * ph) * np.exp(-t / 0.08)
     out *= env_adsr(n, 0.012, 0.25, 0.85, 0.09, dur)
     return out * vel * 0.5
@@ -240,15 +249,26 @@ class Loop:
             pos += k
 
 
+def _circular_filter(buf, h):
+    n = buf.shape[0]
+    return np.fft.irfft(np.fft.rfft(buf, axis=0) * h[:, None], n, axis=0)
+
+
 def high_shelf(buf, hz, gain_db):
     """A gentle first-order high shelf, applied circularly to a loop: adds
     air above hz without touching the body of the mix."""
-    n = buf.shape[0]
-    f = np.fft.rfftfreq(n, 1 / SR)
+    f = np.fft.rfftfreq(buf.shape[0], 1 / SR)
     g = 10 ** (gain_db / 20)
     # |H|^2 rises from 1 to g^2 around hz, as an analogue shelf does.
-    h = np.sqrt((1 + (g * f / hz) ** 2) / (1 + (f / hz) ** 2))
-    return np.fft.irfft(np.fft.rfft(buf, axis=0) * h[:, None], n, axis=0)
+    return _circular_filter(buf, np.sqrt((1 + (g * f / hz) ** 2) / (1 + (f / hz) ** 2)))
+
+
+def low_shelf(buf, hz, gain_db):
+    """The mirror of high_shelf: a first-order shelf below hz, for taking out
+    the boom a small speaker cannot play anyway while keeping the bass line."""
+    f = np.fft.rfftfreq(buf.shape[0], 1 / SR)
+    g = 10 ** (gain_db / 20)
+    return _circular_filter(buf, np.sqrt((g * g + (f / hz) ** 2) / (1 + (f / hz) ** 2)))
 
 
 def circular_reverb(buf, seconds=1.6, seed=3, wet=0.18, predelay=0.012):

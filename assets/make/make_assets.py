@@ -71,7 +71,7 @@ def main():
         for k, (name, make) in enumerate(music.TUNES.items()):
             loop, wet = make()
             audio.encode_ogg(music.finish(name, loop, wet), out("bgm", name + ".ogg"),
-                             quality=3, serial=4100 + k)
+                             quality=music.MASTERING[name]["quality"], serial=4100 + k)
     if want("score"):
         with open(out("score.dat"), "wb") as f:
             f.write(score_file(INITIAL_SCORES))

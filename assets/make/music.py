@@ -29,6 +29,19 @@ def melody(text):
     return out
 
 
+def ride(loop, section_sec, levels_db, ramp):
+    """The band's fader between sections: each section at its own level in
+    dB, moved over the ramp before the next one starts, round the loop."""
+    xs, ys = [], []
+    for s, level in enumerate(levels_db):
+        xs += [s * section_sec, (s + 1) * section_sec - ramp]
+        ys += [level, level]
+    xs.append(len(levels_db) * section_sec)
+    ys.append(levels_db[0])
+    gain_db = np.interp(np.arange(loop.n) / audio.SR, xs, ys)
+    loop.buf *= (10 ** (gain_db / 20))[:, None]
+
+
 def render_melody(loop, bars, beat, bar0, voice, pan=0.0, gain=1.0, transpose=0, legato=0.92):
     t = bar0 * 4 * beat
     for text in bars:
@@ -61,6 +74,8 @@ def title():
     for b, name in enumerate(charts):
         t0 = b * 4 * beat
         root, iv = chord(name)
+        # The middle section goes without the kick, the shaker lighter.
+        middle = 8 <= b < 16
         # Pad: the chord held over the bar, its tones spread across the stereo field.
         for j, k in enumerate(iv):
             loop.add(t0, audio.pad(midi_hz(root + 12 + k), 4 * beat * 0.98),
@@ -81,8 +96,9 @@ def title():
         loop.add(t0 + 2 * beat, audio.bass(midi_hz(root - 12 + 7), 2 * beat * 0.95), 0.0, 0.55)
         # A bright shaker on the off-beats and a soft kick every other bar.
         for i in range(8):
-            loop.add(t0 + i * beat / 2, audio.shaker(rng, 1.0 if i % 2 else 0.45, bright=True), 0.7, 1.0)
-        if b % 2 == 0:
+            loop.add(t0 + i * beat / 2, audio.shaker(rng, 1.0 if i % 2 else 0.45, bright=True), 0.7,
+                     0.6 if middle else 1.0)
+        if b % 2 == 0 and not middle:
             loop.add(t0, audio.kick(0.25), 0.0, 1.0)
     # Melody: electric piano, then celesta an octave up in the last section.
     render_melody(loop, TITLE_MEL_A, beat, 0, audio.epiano, 0.3, 1.0)
@@ -90,6 +106,8 @@ def title():
     render_melody(loop, TITLE_MEL_B, beat, 8, audio.bell, -0.55, 0.35, 12)
     render_melody(loop, TITLE_MEL_A, beat, 16, audio.bell, 0.55, 0.9, 12)
     render_melody(loop, TITLE_MEL_A, beat, 16, audio.epiano, -0.2, 0.5)
+    # The middle section a little back, the celesta's return a little forward.
+    ride(loop, 8 * 4 * beat, [0.0, -2.0, 0.5], beat)
     return loop, 0.34
 
 
@@ -116,19 +134,21 @@ GAME_MEL_D = ["E4:1 A4:1 C5:2", "B4:1 G4:1 E4:2", "A4:1 C5:1 F5:2", "E5:1 D5:1 C
               "D5:1 F5:1 A5:2", "C5:1 B4:1 A4:2", "A4:1 C5:1 F5:1 A5:1", "G5:2 D5:1 B4:1"]
 
 # The game tune's sections, 8 bars each: chords, the melody if any and who
-# plays it, and how the band plays. Long stretches go without the lead, the
-# breakdown drops the drums, and the build brings them back bar by bar.
+# plays it, how the band plays and its level in dB. Long stretches go without
+# the lead, the breakdown drops the drums, and the build brings them back bar
+# by bar; the sections without the lead sit back, so the tune breathes
+# instead of droning at one level.
 GAME_FORM = [
-    ("A", GAME_CHORDS_A, GAME_MEL_A, "lead", "full"),
-    ("B", GAME_CHORDS_B, GAME_MEL_B, "lead", "full"),
-    ("A", GAME_CHORDS_A, None, "sparkle", "full"),
-    ("A", GAME_CHORDS_A, GAME_MEL_A, "lead", "full"),
-    ("C", GAME_CHORDS_C, GAME_MEL_C, "keys", "none"),
-    ("C", GAME_CHORDS_C, None, "sparkle", "build"),
-    ("B", GAME_CHORDS_B, GAME_MEL_B, "lead", "full"),
-    ("D", GAME_CHORDS_D, GAME_MEL_D, "harp", "light"),
-    ("A", GAME_CHORDS_A, GAME_MEL_A, "lead", "full"),
-    ("B", GAME_CHORDS_B, None, "sparkle", "full"),
+    ("A", GAME_CHORDS_A, GAME_MEL_A, "lead", "full", 0.0),
+    ("B", GAME_CHORDS_B, GAME_MEL_B, "lead", "full", 0.0),
+    ("A", GAME_CHORDS_A, None, "sparkle", "full", -2.0),
+    ("A", GAME_CHORDS_A, GAME_MEL_A, "lead", "full", 0.0),
+    ("C", GAME_CHORDS_C, GAME_MEL_C, "keys", "none", 0.0),
+    ("C", GAME_CHORDS_C, None, "sparkle", "build", -1.5),
+    ("B", GAME_CHORDS_B, GAME_MEL_B, "lead", "full", 0.5),
+    ("D", GAME_CHORDS_D, GAME_MEL_D, "harp", "light", -3.0),
+    ("A", GAME_CHORDS_A, GAME_MEL_A, "lead", "full", 0.5),
+    ("B", GAME_CHORDS_B, None, "sparkle", "full", -2.0),
 ]
 
 
@@ -141,10 +161,10 @@ def _game_drums(loop, rng, t0, beat, bar, style, last_bar):
         return
     build = style == "build"
     light = style == "light"
-    kick_vel = 0.2 + 0.3 * bar / 7 if build else 0.5
+    kick_vel = 0.18 + 0.24 * bar / 7 if build else 0.42
     for k in range(4):
         if not light or k % 2 == 0:
-            loop.add(t0 + k * beat, audio.kick(kick_vel, click=0.08, attack=0.003), 0.0, 1.0)
+            loop.add(t0 + k * beat, audio.kick(kick_vel, click=0.16, attack=0.003), 0.0, 1.0)
         if k % 2 == 1 and (not build or bar >= 4):
             loop.add(t0 + k * beat, audio.clap(rng, 0.45 if not light else 0.3, attack=0.002), 0.25, 1.0)
             if not light:
@@ -167,7 +187,7 @@ def game():
     bars = 8 * len(GAME_FORM)
     loop = Loop(bars * 4 * beat)
     rng = np.random.default_rng(202)
-    for s, (tag, chords, mel, voice, drums) in enumerate(GAME_FORM):
+    for s, (tag, chords, mel, voice, drums, _) in enumerate(GAME_FORM):
         bar0 = 8 * s
         quiet = drums == "none"
         # The breakdown is played a good deal softer than the rest.
@@ -179,15 +199,16 @@ def game():
             # Sustained bass: half notes, root then fifth, an octave below
             # the chord; whole notes in the breakdown.
             if quiet:
-                loop.add(t0, audio.sub_bass(midi_hz(root - 12), 4 * beat * 0.97), 0.0, 0.8 * hush)
+                loop.add(t0, audio.sub_bass(midi_hz(root - 12), 4 * beat * 0.97, warmth=1.0), 0.0, 0.7 * hush)
             else:
-                loop.add(t0, audio.sub_bass(midi_hz(root - 12), 2 * beat * 0.96), 0.0, 0.8)
+                loop.add(t0, audio.sub_bass(midi_hz(root - 12), 2 * beat * 0.96, warmth=1.0), 0.0, 0.7)
                 fifth = 7 if i % 4 != 3 else 12
-                loop.add(t0 + 2 * beat, audio.sub_bass(midi_hz(root - 12 + fifth), 2 * beat * 0.96), 0.0, 0.72)
+                loop.add(t0 + 2 * beat, audio.sub_bass(midi_hz(root - 12 + fifth), 2 * beat * 0.96, warmth=1.0),
+                         0.0, 0.63)
                 # A light pulse in eighths over it keeps the drive.
                 for k in range(8):
                     m = root - 12 + (12 if k % 2 else 0)
-                    loop.add(t0 + k * beat / 2, audio.bass(midi_hz(m), beat * 0.4, 0.5), 0.0, 0.3)
+                    loop.add(t0 + k * beat / 2, audio.bass(midi_hz(m), beat * 0.4, 0.5, edge=0.8), 0.0, 0.3)
             # Pads under every section, the chord spread across the field.
             for j, iv_k in enumerate(iv):
                 loop.add(t0, audio.pad(midi_hz(root + 12 + iv_k), 4 * beat * 0.98),
@@ -218,6 +239,7 @@ def game():
         elif voice == "harp":
             render_melody(loop, mel, beat, bar0, audio.pluck, -0.3, 1.2, 0, 0.95)
             render_melody(loop, mel, beat, bar0, audio.epiano, 0.4, 0.45, 12, 0.9)
+    ride(loop, 8 * 4 * beat, [level for *_, level in GAME_FORM], beat)
     return loop, 0.24
 
 
@@ -226,11 +248,16 @@ TUNES = {"Title": title, "NormalPlay": game}
 # How each tune is finished: its integrated loudness as heard at the default
 # music volume; the bus compressor that holds it together (threshold in dB
 # RMS after the mix is brought to -14 LUFS, ratio); the shelf that adds air
-# on top (corner in Hz, dB), and the limiter's ceiling in dBFS. The game
-# tune is made loud by its arrangement, so its limiter only catches peaks.
+# on top and the one that takes boom out below (corner in Hz, dB); the
+# limiter's ceiling in dBFS, low enough that the encoder's overshoot stays
+# under -1 dBFS; and the Vorbis quality. Both tunes are made loud by their
+# arrangement and compressed lightly, so their sections keep their levels,
+# and their limiters only catch peaks.
 MASTERING = {
-    "Title": {"lufs": -24.1, "threshold": -20.0, "ratio": 2.5, "shelf": (4000, 6.0), "ceiling": -1.8},
-    "NormalPlay": {"lufs": -25.8, "threshold": -16.0, "ratio": 1.6, "shelf": None, "ceiling": -2.0},
+    "Title": {"lufs": -25.8, "threshold": -20.0, "ratio": 1.6, "shelf": (4000, 6.0), "low": None,
+              "ceiling": -2.0, "quality": 1},
+    "NormalPlay": {"lufs": -25.6, "threshold": -16.0, "ratio": 1.4, "shelf": (3500, 3.0), "low": (160, -4.5),
+                   "ceiling": -2.3, "quality": 1},
 }
 LUFS_AT_DEFAULT = {name: m["lufs"] for name, m in MASTERING.items()}
 
@@ -240,6 +267,8 @@ def finish(name, loop, wet, report=None):
     x = audio.circular_reverb(loop.buf, 1.8, seed=7, wet=wet)
     if m["shelf"]:
         x = audio.high_shelf(x, *m["shelf"])
+    if m["low"]:
+        x = audio.low_shelf(x, *m["low"])
     x = x * 10 ** ((-14 - loudness.integrated(x, loop=True)) / 20)
     x = loudness.compress(x, m["threshold"], m["ratio"], attack=0.015, release=0.5, loop=True)
     return loudness.master(x, m["lufs"], m["ceiling"], loop=True,
