@@ -1,9 +1,10 @@
-# Run at every web build (cmake -DSITE=... -DPAGE=... -P web_site.cmake):
-# puts the page's files from PAGE beside what the link made, drops anything
-# else, and writes files.json: every file of the site with its SHA-256 and
+# Run at every web build (cmake -DSITE=... -DPAGE=... -DASSETS=... -P
+# web_site.cmake): puts the page's files from PAGE and the game's pictures,
+# sounds and score file from ASSETS (under assets/, in their folders) beside
+# what the link made, drops anything else, and writes files.json: every file of the site with its SHA-256 and
 # size, and a version made from all of them, for the service worker.
 cmake_minimum_required(VERSION 3.25)
-set(built varnock.js varnock.wasm varnock.data)
+set(built varnock.js varnock.wasm)
 file(GLOB_RECURSE present RELATIVE ${SITE} ${SITE}/*)
 foreach(file IN LISTS present)
   if(NOT file IN_LIST built)
@@ -12,6 +13,12 @@ foreach(file IN LISTS present)
 endforeach()
 if(EXISTS ${PAGE})
   file(COPY ${PAGE}/ DESTINATION ${SITE})
+endif()
+if(DEFINED ASSETS)
+  foreach(folder img se bgm)
+    file(COPY ${ASSETS}/${folder} DESTINATION ${SITE}/assets)
+  endforeach()
+  file(COPY ${ASSETS}/score.dat DESTINATION ${SITE}/assets)
 endif()
 file(GLOB_RECURSE files RELATIVE ${SITE} ${SITE}/*)
 list(REMOVE_ITEM files files.json)

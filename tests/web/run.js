@@ -1277,22 +1277,16 @@ check('keys', async (session, site) => {
   assert.equal(await page.evaluate(() => window.__test.exited), null);
 });
 
-// The site with one asset damaged inside the data package the page loads:
-// its bytes after the first 3000 zeroed (the picture breaks off), or its
-// name changed in the package's list, so the game finds no such file.
+// The site with one asset damaged: its bytes after the first 3000 zeroed (the
+// picture breaks off), or not there at all (the server answers 404), so the
+// game finds no such file.
 function damagedSite(file, damage) {
-  const script = fs.readFileSync(path.join(options.site, 'varnock.js'), 'latin1');
-  const pattern = new RegExp(`\\{[^{}]*"filename":\\s*"[^"]*/${file.replace('.', '\\.')}"[^{}]*\\}`);
-  const found = pattern.exec(script);
-  assert.ok(found, `${file} is not in the data package's list in varnock.js`);
-  const entry = JSON.parse(found[0]);
-  if (damage === 'missing') {
-    const renamed = found[0].replace(file, file.slice(0, -1) + '_');
-    return { 'varnock.js': Buffer.from(script.replace(found[0], renamed), 'latin1') };
-  }
-  const data = Buffer.from(fs.readFileSync(path.join(options.site, 'varnock.data')));
-  data.fill(0, entry.start + 3000, entry.end);
-  return { 'varnock.data': data };
+  const name = `assets/${file}`;
+  if (damage === 'missing') return { [name]: null };
+  const data = Buffer.from(fs.readFileSync(path.join(options.site, name)));
+  assert.ok(data.length > 3000, `${name} is too small to break off`);
+  data.fill(0, 3000);
+  return { [name]: data };
 }
 
 check('bad-asset', async (session) => {
@@ -1303,8 +1297,8 @@ check('bad-asset', async (session) => {
   ];
   for (const c of cases) {
     const site = await serve(options.site, { overrides: damagedSite(c.file, c.damage) });
-    // The game's own error lines.
-    session.allowed = [/^エラー: /];
+    // The game's own error lines, and the browser's note of the file it could not have.
+    session.allowed = [/^エラー: /, /status of 404/];
     await session.open(site.url);
     for (const want of [c.first, c.second]) {
       await session.waitFor(`message "${want}"`, () => !document.getElementById('message').hidden, 120);

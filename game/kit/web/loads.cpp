@@ -5,6 +5,8 @@
 // load it started. Each stretch of loading, from the first load run after the
 // queue was empty to the last before it was empty again (what a scene's
 // loading bar waits for), goes on the page's performance timeline.
+// The page fetches the game's files as the game runs (assets.js): a load
+// whose file is still on its way stays queued, and the others go ahead of it.
 #include <algorithm>
 
 #include "kit/loader.h"
@@ -12,6 +14,7 @@
 
 extern "C" void varnock_page_measure_loads(double start, double end, int loads, double busy,
                                            double longest, int frames, int sleeps, double overrun);
+extern "C" int varnock_page_file_arriving(const char* path);
 
 namespace kit::web {
 namespace {
@@ -40,6 +43,8 @@ struct LoadStretch {
 
 LoadStretch stretch;
 
+bool FileArriving(const char* path) { return varnock_page_file_arriving(path) != 0; }
+
 void CloseStretch() {
   if (!stretch.open) return;
   varnock_page_measure_loads(stretch.start, stretch.end, stretch.loads, stretch.busyMs, stretch.longestMs,
@@ -56,8 +61,9 @@ LoadRun RunLoadsUntil(double until, bool atLeastOne, int LoadStretch::*use) {
   while (atLeastOne || run.now < until) {
     atLeastOne = false;
     double began = run.now;
-    if (!RunOneLoadJob()) {
-      run.drained = true;
+    if (!RunOneLoadJob(FileArriving)) {
+      // Loads waiting for their files keep the stretch open.
+      run.drained = !LoadJobsInFlight();
       break;
     }
     run.now = PageNow();

@@ -117,10 +117,10 @@
     // LANG; until the page offers its own choice of language, the web game
     // is the Japanese edition in every browser.
     ENV['LANG'] = 'C.UTF-8';
-    // The packaged assets report their end as a run dependency.
+    // The assets main waits for (assets.js) report their end as a run dependency.
     var remove = Module['removeRunDependency'];
     Module['removeRunDependency'] = function(id) {
-      if (String(id).indexOf('datafile_') == 0) {
+      if (id == 'varnock-assets') {
         unpacked = true;
         mark('assets-unpacked');
       }
@@ -134,7 +134,7 @@
       mark('stored-files-read');
       removeRunDependency('varnock-saved');
     });
-    // After every run dependency (the packaged assets too).
+    // After every run dependency (the first assets too).
     addOnPreMain(function() {
       mark('ready');
       store.apply();
