@@ -657,6 +657,35 @@ check('title', async (session, site) => {
   await session.waitForGolden('tests/title/golden/title_rest.png');
 });
 
+// The page fetches the game's files as the game starts: a picture and a tune
+// still on their way hold the start at its loading bar (which keeps being
+// drawn), and the title comes, exact, once they are in.
+check('arriving', async (session) => {
+  const held = ['assets/img/Title_Choco.png', 'assets/bgm/NormalPlay.ogg'];
+  const release = {};
+  const hold = {};
+  for (const name of held) hold[name] = new Promise((resolve) => { release[name] = resolve; });
+  const site = await serve(options.site, { hold });
+  try {
+    await session.open(site.url);
+    await session.waitForLoaded();
+    for (const name of held) {
+      const before = await session.page.evaluate(() => window.Module.varnockWeb.presents);
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      const after = await session.page.evaluate(() => window.Module.varnockWeb.presents);
+      assert.ok(after - before >= 5, `${after - before} loading frames in 1.5 s while ${name} was on its way`);
+      assert.equal(await shows(session, 'title'), false, `the title while ${name} was on its way`);
+      release[name]();
+    }
+    const [x, y] = await session.point(...kTitleMenu.start);
+    await session.page.mouse.move(x, y);
+    await session.waitForGolden('tests/title/golden/title_rest.png');
+  } finally {
+    for (const name of held) release[name]();
+    await site.close();
+  }
+});
+
 check('table', async (session, site) => {
   await session.open(site.url);
   await session.waitForLoaded();

@@ -1,7 +1,8 @@
 // A plain static server for the built site on 127.0.0.1, as any static host
 // serves it: no special headers, a type by file extension, Last-Modified and
 // If-Modified-Since. A test may replace or remove single files
-// (`overrides`: path -> Buffer, or null for 404) and count what was sent.
+// (`overrides`: path -> Buffer, or null for 404), hold back the answers for
+// some (`hold`: path -> a promise the answer waits for) and count what was sent.
 'use strict';
 
 const fs = require('fs');
@@ -52,9 +53,14 @@ function serve(root, options = {}) {
     const file = path.join(root, name);
     stats.requests.push(name);
     const finish = (status, headers, body) => {
-      response.writeHead(status, headers);
-      response.end(body);
-      stats.bytes += body ? body.length : 0;
+      const send = () => {
+        response.writeHead(status, headers);
+        response.end(body);
+        stats.bytes += body ? body.length : 0;
+      };
+      const held = options.hold && options.hold[name];
+      if (held) held.then(send);
+      else send();
     };
     if (request.method !== 'GET' && request.method !== 'HEAD') return finish(405, {}, null);
     if (!file.startsWith(path.resolve(root) + path.sep)) return finish(403, {}, null);
