@@ -127,6 +127,12 @@ function instrument(hooks) {
   if (hooks.record) {
     window.Module.preRun.push(() => { window.Module.ENV.VARNOCK_RECORD = hooks.record; });
   }
+  if (hooks.lang) {
+    // The locale the page would give the game, kept over pre.js's default.
+    window.Module.preRun.push(() => {
+      Object.defineProperty(window.Module.ENV, 'LANG', { get: () => hooks.lang, set() {}, enumerable: true });
+    });
+  }
   // The browser's storage failing in one of the ways browsers fail.
   if (hooks.store === 'quota') {
     IDBObjectStore.prototype.put = function () { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
@@ -683,6 +689,32 @@ check('arriving', async (session) => {
   } finally {
     for (const name of held) release[name]();
     await site.close();
+  }
+});
+
+// Each edition fetches the pictures it shows: the English one the twins in
+// img/en/ instead of the pictures they stand for, the Japanese one no twin.
+check('edition-assets', async (session) => {
+  const twins = fs.readdirSync(path.join(options.site, 'assets/img/en'));
+  for (const lang of ['C.UTF-8', 'en_GB.UTF-8']) {
+    const site = await serve(options.site);
+    try {
+      await session.open(site.url, { hooks: { lang } });
+      await session.waitForLoaded();
+      await session.page.evaluate(() => window.Module.varnockAssets.allIn);
+      // The page's own fetches, before the worker's copy starts.
+      const asked = new Set(site.stats.requests);
+      await session.frames(30);
+      assert.equal(await session.message(), null, lang);
+      for (const twin of twins) {
+        const english = asked.has(`assets/img/en/${twin}`);
+        const japanese = asked.has(`assets/img/${twin}`);
+        assert.deepEqual([english, japanese], lang === 'C.UTF-8' ? [false, true] : [true, false], `${lang}: ${twin}`);
+      }
+    } finally {
+      await session.close();
+      await site.close();
+    }
   }
 });
 

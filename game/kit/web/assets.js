@@ -86,7 +86,7 @@
         return;
       }
       // A picture with a twin in this edition is never read itself.
-      if (!twin && language && listed[twinOf(path)]) {
+      if (!twin && twinOf(path) != path && listed[twinOf(path)]) {
         take(twinOf(path));
         return;
       }
@@ -114,13 +114,16 @@
     state[path] = bytes ? 'in' : 'failed';
     write(path, bytes);
     waitingForMain = waitingForMain.filter(function(waiting) { return waiting != path; });
-    if (waitingForMain.length == 0 && folderReady && beforeMainHeld) {
-      beforeMainHeld = false;
-      mark('first-assets-in');
-      removeRunDependency('varnock-assets');
-    }
+    if (waitingForMain.length == 0 && folderReady) letMainRun();
     --running;
     next();
+  }
+
+  function letMainRun() {
+    if (!beforeMainHeld) return;
+    beforeMainHeld = false;
+    mark('first-assets-in');
+    removeRunDependency('varnock-assets');
   }
 
   function fetchOne(path, retried) {
@@ -185,24 +188,27 @@
 
   // Before main: the folder, a stand-in for every file still on its way (so
   // the game sees that it is there), and the rest of the fetches in order.
+  // The runtime runs the pre-run steps last first: the plan waits until they
+  // have all run, so the locale variables are the ones main will see.
   list('preRun').push(function() {
-    var files = planned(ENV);
-    FS.mkdirTree('/varnock');
-    files.forEach(function(path) {
-      var folder = path.replace(/\/[^\/]*$/, '');
-      if (folder != path) FS.mkdirTree(kFolder + folder);
-      if (!state[path] || state[path] == 'arriving') FS.writeFile(kFolder + path, new Uint8Array(0));
+    addRunDependency('varnock-assets');
+    beforeMainHeld = true;
+    Promise.resolve().then(function() {
+      var files = planned(ENV);
+      FS.mkdirTree('/varnock');
+      files.forEach(function(path) {
+        var folder = path.replace(/\/[^\/]*$/, '');
+        if (folder != path) FS.mkdirTree(kFolder + folder);
+        if (!state[path] || state[path] == 'arriving') FS.writeFile(kFolder + path, new Uint8Array(0));
+      });
+      folderReady = true;
+      for (var path in arrived) write(path, arrived[path]);
+      arrived = {};
+      waitingForMain = files.slice(0, beforeMain).filter(function(path) {
+        return !state[path] || state[path] == 'arriving';
+      });
+      if (waitingForMain.length == 0) letMainRun();
+      start(files);
     });
-    folderReady = true;
-    for (var path in arrived) write(path, arrived[path]);
-    arrived = {};
-    waitingForMain = files.slice(0, beforeMain).filter(function(path) {
-      return !state[path] || state[path] == 'arriving';
-    });
-    if (waitingForMain.length) {
-      beforeMainHeld = true;
-      addRunDependency('varnock-assets');
-    }
-    start(files);
   });
 })();
