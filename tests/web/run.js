@@ -692,6 +692,54 @@ check('arriving', async (session) => {
   }
 });
 
+// The tunes play as they arrive: the title comes, its music playing, while
+// the rest of Title.ogg is still on its way; a game started while
+// NormalPlay.ogg is arriving plays, its music falls silent where it has caught
+// up with the download (no end, no jump back to its start) and goes on once
+// the rest is in.
+check('streaming', async (session) => {
+  const tunes = { 'assets/bgm/Title.ogg': 400 * 1024, 'assets/bgm/NormalPlay.ogg': 300 * 1024 };
+  const release = {};
+  const part = {};
+  for (const [name, bytes] of Object.entries(tunes)) {
+    part[name] = { bytes, rest: new Promise((resolve) => { release[name] = resolve; }) };
+  }
+  const growing = (file) => session.page.evaluate((path) => window.Module.varnockAssets.growing(path), file);
+  const site = await serve(options.site, { part });
+  try {
+    await session.open(site.url);
+    await session.waitForLoaded();
+    await waitForScreen(session, 'title');
+    assert.equal(await growing('bgm/Title.ogg'), true, 'Title.ogg was whole before the title');
+    // A key the title does not use starts the page's sound.
+    await session.page.keyboard.press('Shift');
+    const title = await soundOutput(session);
+    assert.ok(title.rms > 0.005, `the title is silent while its tune arrives (RMS ${title.rms})`);
+    release['assets/bgm/Title.ogg']();
+
+    await session.click(...kTitleMenu.start);
+    const board = await waitForBoard(session);
+    assert.equal(await growing('bgm/NormalPlay.ogg'), true, 'NormalPlay.ogg was whole before the game');
+    for (const [x, y] of cutFor(board, 'right')) await session.click(x, y);
+    await session.tapButton('決定');
+    const next = await waitForBoard(session, board);
+    assert.notEqual(next, board, 'no new board after a right cut');
+    assert.equal(await session.message(), null);
+
+    let rms = 1;
+    for (let tries = 0; tries < 40 && rms > 0; ++tries) rms = (await soundOutput(session)).rms;
+    assert.equal(rms, 0, 'the game\'s tune never caught up with its download');
+    assert.equal(await growing('bgm/NormalPlay.ogg'), true);
+    release['assets/bgm/NormalPlay.ogg']();
+    await session.page.evaluate(() => window.Module.varnockAssets.allIn);
+    const on = await soundOutput(session);
+    assert.ok(on.rms > 0.005, `the game's tune did not go on once in (RMS ${on.rms})`);
+  } finally {
+    for (const name of Object.keys(tunes)) release[name]();
+    await site.close();
+  }
+});
+
 // Each edition fetches the pictures it shows: the English one the twins in
 // img/en/ instead of the pictures they stand for, the Japanese one no twin.
 check('edition-assets', async (session) => {
@@ -734,20 +782,10 @@ check('table', async (session, site) => {
   await waitForScreen(session, 'title');
 });
 
-check('game', async (session, site) => {
-  const start = scoreFile(new Array(10).fill(0));
-  await session.open(site.url, { viewport: { ...kDesk, hasTouch: true } });
-  await session.waitForLoaded();
-  // A table of zeros, so the score enters it and the file is written.
-  await session.writePlayerFile('score.dat', start);
-  await session.reload({ record: kRecording });
-  await session.waitForLoaded();
-  await waitForScreen(session, 'title');
-
-  await session.click(...kTitleMenu.start);
-  // The click started the page's sound: the game's music reaches its output,
-  // fed from the frame loop through the audio worklet.
-  const sound = await session.page.evaluate(async () => {
+// What the page's sound output carries, once a gesture has started it: the
+// RMS level of its last 0.7 s.
+async function soundOutput(session) {
+  return session.page.evaluate(async () => {
     const audio = Module.varnockAudio;
     const until = performance.now() + 10000;
     const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -764,6 +802,22 @@ check('game', async (session, site) => {
     for (const value of data) sum += value * value;
     return { mode: audio.mode, rms: Math.sqrt(sum / data.length) };
   });
+}
+
+check('game', async (session, site) => {
+  const start = scoreFile(new Array(10).fill(0));
+  await session.open(site.url, { viewport: { ...kDesk, hasTouch: true } });
+  await session.waitForLoaded();
+  // A table of zeros, so the score enters it and the file is written.
+  await session.writePlayerFile('score.dat', start);
+  await session.reload({ record: kRecording });
+  await session.waitForLoaded();
+  await waitForScreen(session, 'title');
+
+  await session.click(...kTitleMenu.start);
+  // The click started the page's sound: the game's music reaches its output,
+  // fed from the frame loop through the audio worklet.
+  const sound = await soundOutput(session);
   assert.equal(sound.mode, 'worklet');
   assert.ok(sound.rms > 0.005, `the page's sound output is silent in a game (RMS ${sound.rms})`);
   const webFrames = [];

@@ -2,7 +2,9 @@
 // serves it: no special headers, a type by file extension, Last-Modified and
 // If-Modified-Since. A test may replace or remove single files
 // (`overrides`: path -> Buffer, or null for 404), hold back the answers for
-// some (`hold`: path -> a promise the answer waits for) and count what was sent.
+// some (`hold`: path -> a promise the answer waits for), send only the first
+// bytes of some until told (`part`: path -> { bytes, rest: a promise the rest
+// waits for }) and count what was sent.
 'use strict';
 
 const fs = require('fs');
@@ -55,8 +57,14 @@ function serve(root, options = {}) {
     const finish = (status, headers, body) => {
       const send = () => {
         response.writeHead(status, headers);
-        response.end(body);
         stats.bytes += body ? body.length : 0;
+        const part = options.part && options.part[name];
+        if (part && body && body.length > part.bytes) {
+          response.write(body.subarray(0, part.bytes));
+          part.rest.then(() => response.end(body.subarray(part.bytes)));
+        } else {
+          response.end(body);
+        }
       };
       const held = options.hold && options.hold[name];
       if (held) held.then(send);

@@ -15,3 +15,6 @@ Module['varnockAssetOrder'] = [
 // main starts once these first ones are in: the score file its start reads,
 // and the title's first picture.
 Module['varnockAssetsBeforeMain'] = 2;
+// The title needs these first ones (the tune's first bytes enough): the files
+// after them wait until they are in, so as not to slow the title down.
+Module['varnockAssetsForTitle'] = 7;

@@ -7,19 +7,30 @@
 // file that cannot be had is taken out of the folder: the game finds it
 // missing, as on the desktop. Picture twins of another language are fetched
 // only for the edition that shows them.
+//
+// The tunes stream: each lands in its file as its bytes come and counts as
+// there once its first ones are (the headers and some seconds), so the game
+// plays it as the rest comes (growing(), asked by the sound side). Nothing
+// after the title's files (varnockAssetsForTitle, a tune's first bytes
+// enough) starts before they are in, so they have the bandwidth to
+// themselves.
 (function() {
   var kFolder = '/varnock/';
   var kSite = 'assets/';
   var kTwinFolder = /^img\/([a-z]{2,3})\//;
   var kParallel = 3;
   var kRetryMs = 1000;
+  var kStreamed = /\.ogg$/;
+  var kStreamStart = 128 * 1024;
 
   var all = Module['varnockAssetFiles'] || [];
   var order = Module['varnockAssetOrder'] || [];
   var beforeMain = Module['varnockAssetsBeforeMain'] || 0;
+  var forTitle = Module['varnockAssetsForTitle'] || order.length;
 
-  // path -> 'arriving' | 'in' | 'failed'
+  // path -> 'arriving' | 'streaming' (a tune's first bytes in) | 'in' | 'failed'
   var state = {};
+  var tunes = {};         // path -> {held: chunks not yet written, file: its open stream, got: bytes}
   var arrived = {};       // bytes fetched before the folder exists
   var folderReady = false;
   var language = '';
@@ -111,12 +122,67 @@
   }
 
   function settle(path, bytes) {
-    state[path] = bytes ? 'in' : 'failed';
     write(path, bytes);
+    done(path, bytes ? 'in' : 'failed');
+  }
+
+  function done(path, how) {
+    state[path] = how;
     waitingForMain = waitingForMain.filter(function(waiting) { return waiting != path; });
     if (waitingForMain.length == 0 && folderReady) letMainRun();
     --running;
     next();
+  }
+
+  // A tune's bytes go into its file as they come; before the folder is
+  // there, they are held.
+  function writeTune(path) {
+    var tune = tunes[path];
+    if (!folderReady) return;
+    if (!tune.file) tune.file = FS.open(kFolder + path, 'w');
+    tune.held.forEach(function(chunk) { FS.write(tune.file, chunk, 0, chunk.length); });
+    tune.held = [];
+  }
+
+  function closeTune(path) {
+    var tune = tunes[path];
+    writeTune(path);
+    if (tune.file) FS.close(tune.file);
+    tune.file = null;
+  }
+
+  function streamTune(path, body) {
+    var reader = body.getReader();
+    var tune = tunes[path] = {held: [], file: null, got: 0};
+    var pump = function() {
+      return reader.read().then(function(part) {
+        if (part.done) {
+          if (!folderReady) {
+            arrived[path] = joined(tune.held, tune.got);
+            tune.held = [];
+          }
+          closeTune(path);
+          done(path, 'in');
+          return;
+        }
+        tune.held.push(part.value);
+        tune.got += part.value.length;
+        writeTune(path);
+        if (state[path] == 'arriving' && tune.got >= kStreamStart) {
+          state[path] = 'streaming';
+          next();
+        }
+        return pump();
+      });
+    };
+    return pump();
+  }
+
+  function joined(chunks, size) {
+    var all = new Uint8Array(size);
+    var at = 0;
+    chunks.forEach(function(chunk) { all.set(chunk, at); at += chunk.length; });
+    return all;
   }
 
   function letMainRun() {
@@ -129,10 +195,25 @@
   function fetchOne(path, retried) {
     fetch(kSite + path, {credentials: 'same-origin'}).then(function(response) {
       if (!response.ok) throw {status: response.status};
-      return response.arrayBuffer();
-    }).then(function(body) {
-      settle(path, new Uint8Array(body));
-    }, function(error) {
+      if (kStreamed.test(path) && response.body && response.body.getReader) return streamTune(path, response.body);
+      return response.arrayBuffer().then(function(body) {
+        settle(path, new Uint8Array(body));
+      });
+    }).then(null, function(error) {
+      if (tunes[path]) {
+        // A tune the game already plays ends where its bytes do; one it
+        // does not yet read starts again.
+        if (state[path] == 'streaming') {
+          console.warn('Varnock: ' + kSite + path + ' was cut short');
+          closeTune(path);
+          if (!folderReady) arrived[path] = joined(tunes[path].held, tunes[path].got);
+          done(path, 'in');
+          return;
+        }
+        if (tunes[path].file) FS.close(tunes[path].file);
+        delete tunes[path];
+        if (folderReady) FS.writeFile(kFolder + path, new Uint8Array(0));
+      }
       // A network that dropped once gets one more try; a server that says
       // the file is not there is believed.
       if (!retried && !(error && error.status)) {
@@ -144,10 +225,26 @@
     });
   }
 
+  // The title's files, in or under way enough for the title.
+  function titleReady() {
+    return order.slice(0, forTitle).every(function(path) {
+      var own = twinOf(path);
+      var how = state[own] || state[path];
+      return how == 'in' || how == 'failed' || how == 'streaming' || (!state[own] && !state[path] && folderReady);
+    });
+  }
+
+  function forTheTitle(path) {
+    return order.slice(0, forTitle).some(function(wanted) { return path == wanted || path == twinOf(wanted); });
+  }
+
   function next() {
+    var open = titleReady();
     while (running < kParallel && queue.length) {
+      var at = open ? 0 : queue.findIndex(forTheTitle);
+      if (at < 0) break;
       ++running;
-      fetchOne(queue.shift(), false);
+      fetchOne(queue.splice(at, 1)[0], false);
     }
     if (folderReady && running == 0 && queue.length == 0 && allIn) {
       mark('assets-in');
@@ -156,14 +253,23 @@
     }
   }
 
+  // A path the game reads (in its folder, or relative to it), as listed.
+  function inFolder(path) {
+    path = String(path).replace(/^\.\//, '');
+    return path.indexOf(kFolder) == 0 ? path.slice(kFolder.length) : path;
+  }
+
   var beforeMainHeld = false;
   Module['varnockAssets'] = {
     // Whether the file a load job reads (a path in the game's folder, or
     // relative to it) is still on its way; its language twin counts too.
     arriving: function(path) {
-      path = String(path).replace(/^\.\//, '');
-      if (path.indexOf(kFolder) == 0) path = path.slice(kFolder.length);
+      path = inFolder(path);
       return state[path] == 'arriving' || state[twinOf(path)] == 'arriving';
+    },
+    // Whether a file the game reads already is still being written into.
+    growing: function(path) {
+      return state[inFolder(path)] == 'streaming';
     },
     // Resolves once every file has come or failed.
     allIn: whenAllIn
@@ -199,11 +305,14 @@
       files.forEach(function(path) {
         var folder = path.replace(/\/[^\/]*$/, '');
         if (folder != path) FS.mkdirTree(kFolder + folder);
-        if (!state[path] || state[path] == 'arriving') FS.writeFile(kFolder + path, new Uint8Array(0));
+        if (!state[path] || state[path] == 'arriving' || state[path] == 'streaming') FS.writeFile(kFolder + path, new Uint8Array(0));
       });
       folderReady = true;
       for (var path in arrived) write(path, arrived[path]);
       arrived = {};
+      for (var tune in tunes) {
+        if (state[tune] == 'arriving' || state[tune] == 'streaming') writeTune(tune);
+      }
       waitingForMain = files.slice(0, beforeMain).filter(function(path) {
         return !state[path] || state[path] == 'arriving';
       });
