@@ -1409,6 +1409,8 @@ check('bad-asset', async (session) => {
   const cases = [
     { file: 'img/Back.png', damage: 'broken off', first: '画像の読み込みに失敗しました', second: 'ゲームの初期化に失敗しました' },
     { file: 'se/Correct.mp3', damage: 'missing', first: 'SEの読み込みに失敗しました', second: 'ゲームの初期化に失敗しました' },
+    // A tune is judged on its first bytes, as they stream in.
+    { file: 'bgm/Title.ogg', damage: 'broken off', first: 'BGMの読み込みに失敗しました', second: 'タイトルの初期化に失敗しました' },
   ];
   for (const c of cases) {
     const site = await serve(options.site, { overrides: damagedSite(c.file, c.damage) });
