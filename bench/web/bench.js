@@ -152,6 +152,8 @@ async function watchTitle(page) {
         const p = canvas.getContext('2d').getImageData(0, 0, 1, 1).data;
         if (p[0] === r && p[1] === g && p[2] === b) {
           window.__titleAt = performance.now();
+          const assets = window.Module && window.Module.varnockAssets;
+          window.__tunesAtTitle = assets && assets.received ? assets.received() : {};
           performance.mark('bench:title-frame');
           return;
         }
@@ -281,19 +283,26 @@ async function phonePage(context, network) {
 }
 
 // What the page took from the network up to its title frame: every response
-// finished by then (the document's too), as the browser counted it on the wire.
+// finished by then (the document's too), as the browser counted it on the wire,
+// and what the tunes still streaming had brought (their bodies, not packed).
 async function bytesBeforeTitle(page) {
   return page.evaluate(() => {
     const entries = performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'));
     let bytes = 0;
     const kinds = { code: 0, pictures: 0, music: 0, other: 0 };
+    const streaming = Object.assign({}, window.__tunesAtTitle || {});
     for (const e of entries) {
       if (e.responseEnd > window.__titleAt) continue;
+      for (const tune of Object.keys(streaming)) if (e.name.endsWith(`/assets/${tune}`)) delete streaming[tune];
       const size = e.transferSize || 0;
       bytes += size;
       const kind = /\.(js|wasm|html|css)(\?|$)/.test(e.name) || e.entryType === 'navigation' ? 'code' :
         /\.png(\?|$)/.test(e.name) ? 'pictures' : /\.ogg(\?|$)/.test(e.name) ? 'music' : 'other';
       kinds[kind] += size;
+    }
+    for (const got of Object.values(streaming)) {
+      bytes += got;
+      kinds.music += got;
     }
     return { bytes, kinds };
   });

@@ -307,12 +307,13 @@ TEST_F(GrowingFile, PlaysWhatHasComeWaitsAndGoesOnToTheSameSamples) {
     EXPECT_GT(got.size(), before) << size;
     EXPECT_EQ(last, size == bytes.size() ? 0 : kit::kSoundFramesWaiting) << size;
     // Asked again while nothing more has come: still waiting, nothing lost.
-    if (size != bytes.size()) EXPECT_EQ(ReadOn(*reader, got), kit::kSoundFramesWaiting);
+    if (size != bytes.size()) {
+      EXPECT_EQ(ReadOn(*reader, got), kit::kSoundFramesWaiting);
+    }
   }
   EXPECT_EQ(got, expected);
   // The loop: from the start again, now from the whole file.
   ASSERT_TRUE(kit::RewindSound(*reader));
-  std::vector<float> again;
   std::vector<float> chunk(1000 * 2);
   int n = kit::ReadSoundFrames(*reader, chunk.data(), 1000);
   ASSERT_GT(n, 0);

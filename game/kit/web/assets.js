@@ -12,8 +12,9 @@
 // there once its first ones are (the headers and some seconds), so the game
 // plays it as the rest comes (growing(), asked by the sound side). Nothing
 // after the title's files (varnockAssetsForTitle, a tune's first bytes
-// enough) starts before they are in, so they have the bandwidth to
-// themselves.
+// enough) starts before they are in, and the rest of a tune is read only
+// once every other file is in and every tune has its first bytes, so what
+// the start waits for has the bandwidth to itself.
 (function() {
   var kFolder = '/varnock/';
   var kSite = 'assets/';
@@ -31,6 +32,7 @@
   // path -> 'arriving' | 'streaming' (a tune's first bytes in) | 'in' | 'failed'
   var state = {};
   var tunes = {};         // path -> {held: chunks not yet written, file: its open stream, got: bytes}
+  var tunesHeld = [];     // tunes waiting to read on, until the others are in
   var arrived = {};       // bytes fetched before the folder exists
   var folderReady = false;
   var language = '';
@@ -172,6 +174,10 @@
           state[path] = 'streaming';
           next();
         }
+        // Not read, the body stops coming (the network's own flow control).
+        if (state[path] == 'streaming' && !othersIn()) {
+          return new Promise(function(resolve) { tunesHeld.push(resolve); }).then(pump);
+        }
         return pump();
       });
     };
@@ -238,7 +244,21 @@
     return order.slice(0, forTitle).some(function(wanted) { return path == wanted || path == twinOf(wanted); });
   }
 
+  // Every file planned in, but for the rest of the tunes.
+  function othersIn() {
+    if (!folderReady || queue.length) return false;
+    for (var path in state) {
+      if (state[path] == 'arriving') return false;
+    }
+    return true;
+  }
+
   function next() {
+    if (tunesHeld.length && othersIn()) {
+      var held = tunesHeld;
+      tunesHeld = [];
+      held.forEach(function(resume) { resume(); });
+    }
     var open = titleReady();
     while (running < kParallel && queue.length) {
       var at = open ? 0 : queue.findIndex(forTheTitle);
@@ -270,6 +290,13 @@
     // Whether a file the game reads already is still being written into.
     growing: function(path) {
       return state[inFolder(path)] == 'streaming';
+    },
+    // The bytes of each tune in so far (the phone bench counts those of the
+    // tunes still streaming at the title).
+    received: function() {
+      var got = {};
+      for (var path in tunes) got[path] = tunes[path].got;
+      return got;
     },
     // Resolves once every file has come or failed.
     allIn: whenAllIn
