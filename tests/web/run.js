@@ -721,7 +721,7 @@ check('streaming', async (session) => {
     const board = await waitForBoard(session);
     assert.equal(await growing('bgm/NormalPlay.ogg'), true, 'NormalPlay.ogg was whole before the game');
     for (const [x, y] of cutFor(board, 'right')) await session.click(x, y);
-    await session.tapButton('決定');
+    await session.key('z');
     const next = await waitForBoard(session, board);
     assert.notEqual(next, board, 'no new board after a right cut');
     assert.equal(await session.message(), null);

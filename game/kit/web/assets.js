@@ -153,9 +153,11 @@
     tune.file = null;
   }
 
-  function streamTune(path, body) {
+  // Reads a tune's body on to its end. skip: bytes at its start the tune
+  // already has (a server that answered the rest with the whole file).
+  function streamTune(path, body, skip) {
     var reader = body.getReader();
-    var tune = tunes[path] = {held: [], file: null, got: 0};
+    var tune = tunes[path] || (tunes[path] = {held: [], file: null, got: 0});
     var pump = function() {
       return reader.read().then(function(part) {
         if (part.done) {
@@ -167,21 +169,63 @@
           done(path, 'in');
           return;
         }
-        tune.held.push(part.value);
-        tune.got += part.value.length;
+        var chunk = part.value;
+        if (skip) {
+          var over = Math.min(skip, chunk.length);
+          chunk = chunk.subarray(over);
+          skip -= over;
+        }
+        tune.held.push(chunk);
+        tune.got += chunk.length;
         writeTune(path);
         if (state[path] == 'arriving' && tune.got >= kStreamStart) {
           state[path] = 'streaming';
           next();
         }
-        // Not read, the body stops coming (the network's own flow control).
-        if (state[path] == 'streaming' && !othersIn()) {
-          return new Promise(function(resolve) { tunesHeld.push(resolve); }).then(pump);
-        }
+        // Not read, the body stops coming, once the network's buffers are full.
+        if (state[path] == 'streaming' && !othersIn()) return afterOthers().then(pump);
         return pump();
       });
     };
     return pump();
+  }
+
+  // Waits, its place among the fetches given up, until every other file is in.
+  function afterOthers() {
+    --running;
+    return new Promise(function(resolve) {
+      tunesHeld.push(resolve);
+      next();
+    }).then(function() { ++running; });
+  }
+
+  // A tune is asked for its first bytes alone, and for the rest once every
+  // other file is in; a server that does not serve ranges sends it whole,
+  // read as it comes.
+  function fetchTune(path) {
+    var url = kSite + path;
+    return fetch(url, {credentials: 'same-origin', headers: {'Range': 'bytes=0-' + (kStreamStart - 1)}}).then(function(response) {
+      if (!response.ok) throw {status: response.status};
+      if (response.status != 206) return streamTune(path, response.body, 0);
+      var whole = /\/(\d+)$/.exec(response.headers.get('Content-Range') || '');
+      return response.arrayBuffer().then(function(body) {
+        var tune = tunes[path] = {held: [new Uint8Array(body)], file: null, got: body.byteLength};
+        writeTune(path);
+        if (whole && tune.got >= Number(whole[1])) return streamTune(path, emptyBody(), 0);
+        state[path] = 'streaming';
+        next();
+        return afterOthers().then(function() {
+          return fetch(url, {credentials: 'same-origin', headers: {'Range': 'bytes=' + tune.got + '-'}});
+        }).then(function(rest) {
+          if (!rest.ok) throw {status: rest.status};
+          return streamTune(path, rest.body, rest.status == 206 ? 0 : tune.got);
+        });
+      });
+    });
+  }
+
+  function emptyBody() {
+    return new ReadableStream({start: function(controller) { controller.close(); }});
   }
 
   function joined(chunks, size) {
@@ -199,13 +243,13 @@
   }
 
   function fetchOne(path, retried) {
-    fetch(kSite + path, {credentials: 'same-origin'}).then(function(response) {
+    var streamed = kStreamed.test(path) && typeof ReadableStream != 'undefined';
+    (streamed ? fetchTune(path) : fetch(kSite + path, {credentials: 'same-origin'}).then(function(response) {
       if (!response.ok) throw {status: response.status};
-      if (kStreamed.test(path) && response.body && response.body.getReader) return streamTune(path, response.body);
       return response.arrayBuffer().then(function(body) {
         settle(path, new Uint8Array(body));
       });
-    }).then(null, function(error) {
+    })).then(null, function(error) {
       if (tunes[path]) {
         // A tune the game already plays ends where its bytes do; one it
         // does not yet read starts again.
