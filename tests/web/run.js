@@ -732,6 +732,7 @@ check('streaming', async (session) => {
     assert.equal(await growing('bgm/NormalPlay.ogg'), true);
     release['assets/bgm/NormalPlay.ogg']();
     await session.page.evaluate(() => window.Module.varnockAssets.allIn);
+    assert.equal(await growing('bgm/NormalPlay.ogg'), false, 'every file counted in while a tune still streamed');
     const on = await soundOutput(session);
     assert.ok(on.rms > 0.005, `the game's tune did not go on once in (RMS ${on.rms})`);
   } finally {

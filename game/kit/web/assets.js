@@ -190,13 +190,14 @@
     return pump();
   }
 
-  // Waits, its place among the fetches given up, until every other file is in.
+  // Waits, its place among the fetches given up, until every other file is
+  // in (next() gives it back).
   function afterOthers() {
     --running;
     return new Promise(function(resolve) {
       tunesHeld.push(resolve);
       next();
-    }).then(function() { ++running; });
+    });
   }
 
   // A tune is asked for its first bytes alone, and for the rest once every
@@ -301,7 +302,10 @@
     if (tunesHeld.length && othersIn()) {
       var held = tunesHeld;
       tunesHeld = [];
-      held.forEach(function(resume) { resume(); });
+      held.forEach(function(resume) {
+        ++running;
+        resume();
+      });
     }
     var open = titleReady();
     while (running < kParallel && queue.length) {
@@ -310,7 +314,7 @@
       ++running;
       fetchOne(queue.splice(at, 1)[0], false);
     }
-    if (folderReady && running == 0 && queue.length == 0 && allIn) {
+    if (folderReady && running == 0 && queue.length == 0 && tunesHeld.length == 0 && allIn) {
       mark('assets-in');
       allIn();
       allIn = null;
