@@ -1,6 +1,6 @@
 # The web build: the libraries tools/web-deps.sh built for WebAssembly, and
-# the site around the game (varnock.js, varnock.wasm, the packaged assets,
-# the page's own files from web/ and files.json).
+# the site around the game (varnock.js, varnock.wasm, the assets as files of
+# their own under assets/, the page's own files from web/ and files.json).
 
 if(NOT VARNOCK_WEB_DEPS)
   if(NOT "$ENV{VARNOCK_WEB_CACHE}" STREQUAL "")
@@ -42,9 +42,22 @@ function(varnock_web_site target)
   set(exports _main _varnock_web_key _varnock_web_read_volumes _varnock_web_write_volumes
               _varnock_web_sync _varnock_web_audio_pull)
   string(REPLACE ";" "," exports "${exports}")
+  # The page fetches the assets itself, one by one (assets.js); their list,
+  # paths relative to assets/.
+  set(asset_list "")
+  foreach(file IN LISTS asset_files)
+    file(RELATIVE_PATH relative ${assets} ${file})
+    string(APPEND asset_list "\n  \"${relative}\",")
+  endforeach()
+  string(REGEX REPLACE ",$" "" asset_list "${asset_list}")
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/asset_list.js
+       CONTENT "// Made by the build: the files of the site's assets/ folder.\nModule['varnockAssetFiles'] = [@asset_list@\n];\n"
+       @ONLY)
+  set(pre_js ${web_dir}/pre.js ${app_web_dir}/player_store.js ${CMAKE_BINARY_DIR}/asset_list.js
+             ${app_web_dir}/asset_order.js ${web_dir}/assets.js)
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${site}
-    LINK_DEPENDS "${web_dir}/pre.js;${app_web_dir}/player_store.js;${web_dir}/library.js;${asset_files}")
+    LINK_DEPENDS "${pre_js};${web_dir}/library.js")
   target_link_options(${target} PRIVATE
     # The game's loops block as on the desktop; ASYNCIFY lets them wait for
     # the browser. No threads: a page would need special headers for them.
@@ -57,18 +70,14 @@ function(varnock_web_site target)
     -sFORCE_FILESYSTEM=1
     "-sEXPORTED_FUNCTIONS=${exports}"
     "-sEXPORTED_RUNTIME_METHODS=FS,ENV,ccall,cwrap"
-    "SHELL:--pre-js ${web_dir}/pre.js"
-    "SHELL:--pre-js ${app_web_dir}/player_store.js"
-    "SHELL:--js-library ${web_dir}/library.js"
-    # The game finds its pictures and sounds in its folder, as on the desktop.
-    "SHELL:--preload-file ${assets}/img@/varnock/img"
-    "SHELL:--preload-file ${assets}/se@/varnock/se"
-    "SHELL:--preload-file ${assets}/bgm@/varnock/bgm"
-    "SHELL:--preload-file ${assets}/score.dat@/varnock/score.dat")
+    "SHELL:--js-library ${web_dir}/library.js")
+  foreach(script IN LISTS pre_js)
+    target_link_options(${target} PRIVATE "SHELL:--pre-js ${script}")
+  endforeach()
   add_custom_target(varnock_site ALL
-    COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DPAGE=${PROJECT_SOURCE_DIR}/web
+    COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DPAGE=${PROJECT_SOURCE_DIR}/web -DASSETS=${assets}
             -P ${PROJECT_SOURCE_DIR}/cmake/web_site.cmake
-    DEPENDS ${target}
+    DEPENDS ${target} ${asset_files}
     COMMENT "Assembling the site in ${site}"
     VERBATIM)
 endfunction()

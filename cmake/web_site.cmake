@@ -1,10 +1,12 @@
-# Run at every web build (cmake -DSITE=... -DPAGE=... -P web_site.cmake):
-# puts the page's files from PAGE and their texts (tools/page_texts.py)
-# beside what the link made, drops anything else, and writes files.json:
-# every file of the site with its SHA-256 and size, and a version made from
-# all of them, for the service worker.
+# Run at every web build (cmake -DSITE=... -DPAGE=... -DASSETS=... -P
+# web_site.cmake): puts the page's files from PAGE and their texts
+# (tools/page_texts.py), and the game's pictures, sounds and score file from
+# ASSETS (under assets/, in their folders) beside what the link made, drops
+# anything else, and writes files.json: every file of the site with its
+# SHA-256 and size, and a version made from all of them, for the service
+# worker.
 cmake_minimum_required(VERSION 3.25)
-set(built varnock.js varnock.wasm varnock.data)
+set(built varnock.js varnock.wasm)
 file(GLOB_RECURSE present RELATIVE ${SITE} ${SITE}/*)
 foreach(file IN LISTS present)
   if(NOT file IN_LIST built)
@@ -17,6 +19,12 @@ if(EXISTS ${PAGE})
   find_program(python python3 REQUIRED)
   get_filename_component(source ${PAGE} DIRECTORY)
   execute_process(COMMAND ${python} ${source}/tools/page_texts.py site ${SITE} COMMAND_ERROR_IS_FATAL ANY)
+endif()
+if(DEFINED ASSETS)
+  foreach(folder img se bgm)
+    file(COPY ${ASSETS}/${folder} DESTINATION ${SITE}/assets)
+  endforeach()
+  file(COPY ${ASSETS}/score.dat DESTINATION ${SITE}/assets)
 endif()
 file(GLOB_RECURSE files RELATIVE ${SITE} ${SITE}/*)
 list(REMOVE_ITEM files files.json)

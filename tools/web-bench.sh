@@ -13,8 +13,22 @@
 # worker's copy, its next visit) in ROUNDS fresh browsers (default 3), with
 # each start's breakdown and the medians; TRACE=1 adds where the page
 # thread's time went (compiling and running the code) from a trace.
+#
+#   tools/web-bench.sh --phone [SITE]
+# measures the start on a phone held sideways (915 x 412, DPR 2.625, touch,
+# CPU 4x slower) on "slow 4G", "fast 4G" and an unshaped network: the first
+# visit's title, the bytes before it, and the next visit from the worker's copy.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${1:-}" = --phone ]; then
+  site=$(cd "${2:-$top/build-web/site}" && pwd)
+  [ -f "$site/varnock.wasm" ] || { echo "no site in $site: bash tools/web.sh --build" >&2; exit 1; }
+  (cd "$top/tests/web" && [ -d node_modules/puppeteer-core ] || PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --ignore-scripts)
+  echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  NODE_PATH="$top/tests/web/node_modules" node "$top/bench/web/bench.js" --site "$site" --only phone
+  echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  exit 0
+fi
 if [ "${1:-}" = --start ]; then
   rounds=${2:-3}
   site=$(cd "${3:-$top/build-web/site}" && pwd)

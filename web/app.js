@@ -622,7 +622,9 @@
       observer = null;
     }
   }
-  chain('varnockLoaded', () => whenLoadingSettled(registerWorker));
+  // Nor with the game's own files, which the page fetches behind the title.
+  chain('varnockLoaded', () => Promise.resolve(Module.varnockAssets && Module.varnockAssets.allIn)
+    .then(() => whenLoadingSettled(registerWorker)));
 
   // ---- Start ----
 

@@ -5,13 +5,16 @@
 // visit transfers gzipped, and the page's peak memory. Benchmarks, not tests:
 // nothing here passes or fails.
 //
-//   node bench.js --site DIR [--window SECONDS] [--only start] [--rounds N] [--trace 1]
+//   node bench.js --site DIR [--window SECONDS] [--only start|phone] [--rounds N] [--trace 1]
 //
 // --only start: the three starts alone (empty cache, the worker's copy, its
 // next visit), without the shares of a core and memory. --rounds N: so many
 // browsers in turn, each with a new profile; each round's breakdown, then the
 // medians. --trace 1: each start is traced, and the page thread's time in
 // compiling and running the module's code up to the title frame is printed.
+// --only phone: a phone held sideways, its CPU 4x slower, on "slow 4G", on
+// "fast 4G" and unshaped: each a first visit, the bytes it took before the
+// title, and a next visit from the worker's copy (runPhone below).
 'use strict';
 
 const fs = require('fs');
@@ -133,6 +136,14 @@ async function firstTitleFrame(page, url) {
 }
 
 async function untracedFirstTitleFrame(page, url) {
+  await watchTitle(page);
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.__titleAt !== null, { timeout: 120000, polling: 50 });
+  return startSteps(page);
+}
+
+// Marks the first canvas showing the title (window.__titleAt).
+async function watchTitle(page) {
   await page.evaluateOnNewDocument((r, g, b) => {
     window.__titleAt = null;
     const watch = () => {
@@ -141,6 +152,8 @@ async function untracedFirstTitleFrame(page, url) {
         const p = canvas.getContext('2d').getImageData(0, 0, 1, 1).data;
         if (p[0] === r && p[1] === g && p[2] === b) {
           window.__titleAt = performance.now();
+          const assets = window.Module && window.Module.varnockAssets;
+          window.__tunesAtTitle = assets && assets.received ? assets.received() : {};
           performance.mark('bench:title-frame');
           return;
         }
@@ -149,8 +162,9 @@ async function untracedFirstTitleFrame(page, url) {
     };
     requestAnimationFrame(watch);
   }, titleBack[0], titleBack[1], titleBack[2]);
-  await page.goto(url, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.__titleAt !== null, { timeout: 120000, polling: 50 });
+}
+
+async function startSteps(page) {
   return page.evaluate(() => {
     const steps = [];
     const at = (name, time, extra) => steps.push({ name, time, extra: extra || '' });
@@ -158,7 +172,7 @@ async function untracedFirstTitleFrame(page, url) {
     if (nav) at('page received', nav.responseEnd);
     for (const r of performance.getEntriesByType('resource')) {
       const file = r.name.replace(/^.*\//, '').replace(/\?.*$/, '');
-      if (/^varnock\.(js|wasm|data)$/.test(file)) {
+      if (/^varnock\.(js|wasm|data)$|\.ogg$/.test(file)) {
         at(file + ' received', r.responseEnd, `asked at ${r.startTime.toFixed(0)}, ${(r.encodedBodySize / 1024).toFixed(0)} KiB`);
       }
     }
@@ -235,12 +249,122 @@ async function peakMemory(browserSession) {
   return peak;
 }
 
+// A phone held sideways (a large Android phone in Chromium's device list) and
+// the two mobile networks of Chromium's presets; upload is not what a start
+// waits for, so it gets half the download's rate.
+const kPhone = { width: 915, height: 412, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true, isLandscape: true };
+const kPhoneAgent = 'Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+  'Chrome/120.0.0.0 Mobile Safari/537.36';
+const kNetworks = [
+  { name: 'slow 4G', latency: 150, bits: 1.6e6 },
+  { name: 'fast 4G', latency: 60, bits: 9e6 },
+  { name: 'unshaped', latency: 0, bits: 0 },
+];
+const kPhoneCpuSlowdown = 4;
+
+async function shapeNetwork(session, network) {
+  await session.send('Network.enable');
+  await session.send('Network.emulateNetworkConditions', {
+    offline: false,
+    latency: network.latency,
+    downloadThroughput: network.bits ? network.bits / 8 : -1,
+    uploadThroughput: network.bits ? network.bits / 16 : -1,
+  });
+}
+
+async function phonePage(context, network) {
+  const page = await context.newPage();
+  await page.setUserAgent(kPhoneAgent);
+  await page.setViewport(kPhone);
+  const session = await page.createCDPSession();
+  await session.send('Emulation.setCPUThrottlingRate', { rate: kPhoneCpuSlowdown });
+  await shapeNetwork(session, network);
+  return page;
+}
+
+// What the page took from the network up to its title frame: every response
+// finished by then (the document's too), as the browser counted it on the wire,
+// and what the tunes still streaming had brought (their bodies, not packed).
+async function bytesBeforeTitle(page) {
+  return page.evaluate(() => {
+    const entries = performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'));
+    let bytes = 0;
+    const kinds = { code: 0, pictures: 0, music: 0, other: 0 };
+    const streaming = Object.assign({}, window.__tunesAtTitle || {});
+    for (const e of entries) {
+      if (e.responseEnd > window.__titleAt) continue;
+      for (const tune of Object.keys(streaming)) if (e.name.endsWith(`/assets/${tune}`)) delete streaming[tune];
+      const size = e.transferSize || 0;
+      bytes += size;
+      const kind = /\.(js|wasm|html|css)(\?|$)/.test(e.name) || e.entryType === 'navigation' ? 'code' :
+        /\.png(\?|$)/.test(e.name) ? 'pictures' : /\.ogg(\?|$)/.test(e.name) ? 'music' : 'other';
+      kinds[kind] += size;
+    }
+    for (const got of Object.values(streaming)) {
+      bytes += got;
+      kinds.music += got;
+    }
+    return { bytes, kinds };
+  });
+}
+
+// Each network in a browser context of its own (its own caches and worker):
+// a first visit, then, once the worker has its copy and controls the site,
+// the next visit. The worker's own downloads are shaped as the page's are.
+async function runPhone(server) {
+  const browser = await launch();
+  browser.on('targetcreated', async (target) => {
+    if (target.type() !== 'service_worker') return;
+    const network = target.browserContext().__network;
+    if (!network) return;
+    try {
+      await shapeNetwork(await target.createCDPSession(), network);
+    } catch (error) {
+      // A worker gone before it could be shaped.
+    }
+  });
+  const results = [];
+  for (const network of kNetworks) {
+    const context = await browser.createBrowserContext();
+    context.__network = network;
+    let page = await phonePage(context, network);
+    const first = await untracedFirstTitleFrame(page, server.url);
+    const bytes = await bytesBeforeTitle(page);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 240000, polling: 200 });
+    await page.close();
+    page = await phonePage(context, network);
+    const next = await untracedFirstTitleFrame(page, server.url);
+    await page.close();
+    await context.close();
+    results.push({ network, first, next, bytes });
+  }
+  await browser.close();
+  const mib = (b) => `${(b / 1048576).toFixed(2)} MiB`;
+  const s = (ms) => `${(ms / 1000).toFixed(2)} s`;
+  console.log(`phone: ${kPhone.width} x ${kPhone.height} at DPR ${kPhone.deviceScaleFactor}, touch, mobile UA, CPU ${kPhoneCpuSlowdown}x slower`);
+  for (const r of results) {
+    const k = r.bytes.kinds;
+    console.log(`phone.${r.network.name.replace(' ', '_').padEnd(9)} first visit ${s(r.first.title).padStart(8)}   next visit ${s(r.next.title).padStart(7)}` +
+      `   before the title ${mib(r.bytes.bytes)} (code ${mib(k.code)}, pictures ${mib(k.pictures)}, music ${mib(k.music)}, other ${mib(k.other)})`);
+  }
+  for (const r of results) {
+    breakdown(`phone.${r.network.name.replace(' ', '_')}.first_visit`, r.first);
+    breakdown(`phone.${r.network.name.replace(' ', '_')}.next_visit`, r.next);
+  }
+}
+
 (async () => {
   const server = await serve(site, { gzip: true });
   const list = JSON.parse(fs.readFileSync(path.join(site, 'files.json'), 'utf8'));
   const entries = Array.isArray(list) ? list : list.files;
   const files = Array.isArray(entries) ? entries.map((e) => (typeof e === 'string' ? e : e.path || e.name)) : Object.keys(entries);
   server.warm(files.concat(['files.json']));
+  if (args.only === 'phone') {
+    await runPhone(server);
+    await server.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+    return;
+  }
   const startOnly = args.only === 'start';
   const rounds = [];
   let shares = null;
@@ -297,7 +421,7 @@ async function peakMemory(browserSession) {
   for (const file of files) {
     const body = fs.readFileSync(path.join(site, file));
     const packed = /\.(png|ogg|mp3)$/.test(file) ? body.length : zlib.gzipSync(body, { level: 9 }).length;
-    (/^(img|se|bgm)\/|\.data$|\.dat$/.test(file) ? assets : code).bytes += packed;
+    (/^(assets\/)?(img|se|bgm)\/|\.data$|\.dat$/.test(file) ? assets : code).bytes += packed;
   }
 
   const kib = (bytes) => `${(bytes / 1024).toFixed(0)} KiB`;

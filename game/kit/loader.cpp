@@ -37,6 +37,7 @@ struct LoaderPool {
     std::function<void()> run;
     uint64_t weight = 0;   // the file's size: what its decoding costs, roughly
     bool file = false;
+    std::string path;
   };
   std::deque<Job> jobs;
   std::vector<std::thread> workers;
@@ -121,7 +122,7 @@ void PostLoadJob(std::function<void()> job, const char* path) {
     if (!before->file || before->weight >= weight) break;
     place = before;
   }
-  pool.jobs.insert(place, {std::move(job), weight, path != nullptr});
+  pool.jobs.insert(place, {std::move(job), weight, path != nullptr, path ? path : ""});
   // One more worker while there is queued work and room for it.
   const unsigned wanted = std::min(BackgroundThreadLimit(), kMaxWorkers);
   if (wanted == 0) return;   // run by RunOneLoadJob as the game waits
@@ -132,14 +133,27 @@ void PostLoadJob(std::function<void()> job, const char* path) {
   pool.wake.notify_one();
 }
 
-bool RunOneLoadJob() {
+bool RunOneLoadJob() { return RunOneLoadJob(nullptr); }
+
+bool RunOneLoadJob(bool (*waiting)(const char* path)) {
   LoaderPool& pool = Pool();
   std::function<void()> job;
   {
     std::lock_guard lock(pool.mutex);
-    if (pool.jobs.empty()) return false;
-    job = std::move(pool.jobs.front().run);
-    pool.jobs.pop_front();
+    auto pick = pool.jobs.end();
+    for (auto it = pool.jobs.begin(); it != pool.jobs.end(); ++it) {
+      if (!it->file) {
+        if (it == pool.jobs.begin()) pick = it;
+        break;
+      }
+      if (!waiting || !waiting(it->path.c_str())) {
+        pick = it;
+        break;
+      }
+    }
+    if (pick == pool.jobs.end()) return false;
+    job = std::move(pick->run);
+    pool.jobs.erase(pick);
     ++pool.running;
   }
   job();

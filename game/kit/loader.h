@@ -50,6 +50,10 @@ void StopLoaders();                 // drops queued loads, waits for running one
 bool RunOneLoadJob();               // runs the next queued load on this thread;
                                     // false when none is queued (the web has
                                     // no loader threads)
+// The same, passing over the loads whose file is still on its way (waiting
+// answers true for its path); a job without a file waits for those before
+// it. False when none of the queued ones can run yet.
+bool RunOneLoadJob(bool (*waiting)(const char* path));
 
 // Prefetching: a file decoded on the loaders before it is asked
 // for, so that its requests find it done. A request that comes while it is

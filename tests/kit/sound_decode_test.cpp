@@ -253,4 +253,81 @@ TEST(SoundDecode, Mp3LayoutCountsFramesOfOneKind) {
   EXPECT_FALSE(kit::CheckMp3Frames(mixed.data(), mixed.size(), nullptr));
 }
 
+// A tune whose file is still being written (the web page's download lands in
+// it): it loads on its first bytes, a play waits where it catches up with the
+// writer instead of ending, and what it plays is the tune as a whole file
+// gives it, its loop included.
+bool musicGrowing = false;
+bool MusicGrowing(const char* path) { return musicGrowing && std::strcmp(path, "music") == 0; }
+
+class GrowingFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ifstream in(SourcePath("assets/bgm/Title.ogg"), std::ios::binary);
+    bytes = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 400u * 1024);
+    kit::SetGrowingFileQuery(MusicGrowing);
+    musicGrowing = true;
+  }
+  void TearDown() override {
+    kit::SetGrowingFileQuery(nullptr);
+    musicGrowing = false;
+  }
+  void Write(size_t size) { dir.WriteFile("music", std::vector<uint8_t>(bytes.begin(), bytes.begin() + size)); }
+  // Reads on until the play waits or ends; what it answered last.
+  int ReadOn(kit::SoundReader& reader, std::vector<float>& into) {
+    std::vector<float> chunk(1000 * 2);
+    for (;;) {
+      int n = kit::ReadSoundFrames(reader, chunk.data(), 1000);
+      if (n <= 0) return n;
+      into.insert(into.end(), chunk.begin(), chunk.begin() + n * reader.data->channels);
+    }
+  }
+  TempPlayerDir dir;
+  std::vector<uint8_t> bytes;
+};
+
+TEST_F(GrowingFile, PlaysWhatHasComeWaitsAndGoesOnToTheSameSamples) {
+  auto whole = DecodeSoundBytes(bytes, 0);
+  ASSERT_NE(whole, nullptr);
+  std::vector<float> expected = ReadAll(whole);
+  Write(160 * 1024);
+  auto data = kit::DecodeSoundFile("music");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->rate, whole->rate);
+  EXPECT_TRUE(data->pcm.empty());   // not decoded whole: streamed as it plays
+  auto reader = kit::OpenSoundReader(data);
+  ASSERT_NE(reader, nullptr);
+  std::vector<float> got;
+  for (size_t size : {size_t{160 * 1024}, size_t{400 * 1024}, bytes.size()}) {
+    Write(size);
+    if (size == bytes.size()) musicGrowing = false;
+    size_t before = got.size();
+    int last = ReadOn(*reader, got);
+    EXPECT_GT(got.size(), before) << size;
+    EXPECT_EQ(last, size == bytes.size() ? 0 : kit::kSoundFramesWaiting) << size;
+    // Asked again while nothing more has come: still waiting, nothing lost.
+    if (size != bytes.size()) {
+      EXPECT_EQ(ReadOn(*reader, got), kit::kSoundFramesWaiting);
+    }
+  }
+  EXPECT_EQ(got, expected);
+  // The loop: from the start again, now from the whole file.
+  ASSERT_TRUE(kit::RewindSound(*reader));
+  std::vector<float> chunk(1000 * 2);
+  int n = kit::ReadSoundFrames(*reader, chunk.data(), 1000);
+  ASSERT_GT(n, 0);
+  EXPECT_TRUE(std::equal(chunk.begin(), chunk.begin() + n * data->channels, expected.begin()));
+}
+
+TEST_F(GrowingFile, DamageInTheFirstBytesIsRefusedAtLoad) {
+  std::vector<uint8_t> good = bytes;
+  bytes[3000] ^= 0x55;   // in the header pages: a bad checksum
+  Write(160 * 1024);
+  EXPECT_EQ(kit::DecodeSoundFile("music"), nullptr);
+  bytes = good;
+  Write(160 * 1024);
+  EXPECT_NE(kit::DecodeSoundFile("music"), nullptr);
+}
+
 }  // namespace

@@ -337,4 +337,33 @@ TEST(SoundMixer, EverySlotTakenMakesTheOldestPlayGiveWay) {
   for (int32_t handle = 2; handle <= kit::kMaxVoices + 1; ++handle) EXPECT_EQ(kit::MixerPlayCount(mixer, handle), 1);
 }
 
+// A tune whose file is still arriving: where its play catches up with the
+// file, silence, the play still under way (no end, no jump back to the loop's
+// start); the tune goes on once more has come.
+bool tuneGrowing = false;
+
+TEST(SoundMixer, ATuneStillArrivingWaitsInSilenceAndGoesOn) {
+  std::ifstream in(SourcePath("assets/bgm/Title.ogg"), std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  TempPlayerDir dir;
+  dir.WriteFile("tune", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 160 * 1024));
+  tuneGrowing = true;
+  kit::SetGrowingFileQuery([](const char*) { return tuneGrowing; });
+  auto data = kit::DecodeSoundFile("tune");
+  ASSERT_NE(data, nullptr);
+  Mixer mixer;
+  kit::MixerInit(mixer, 44100, false);
+  Start(mixer, 1, data, 1.0f, true);
+  const int second = 44100;
+  std::vector<float> out = MixOut(mixer, 1, 30 * second);
+  EXPECT_EQ(kit::MixerPlayCount(mixer, 1), 1);
+  EXPECT_GT(Rms(out, 0, 2 * second), 0.01);
+  EXPECT_EQ(Rms(out, out.size() - 2 * second, out.size()), 0.0);
+  dir.WriteFile("tune", bytes);
+  tuneGrowing = false;
+  std::vector<float> on = MixOut(mixer, 1, 2 * second);
+  EXPECT_GT(Rms(on, 0, on.size()), 0.01);
+  kit::SetGrowingFileQuery(nullptr);
+}
+
 }  // namespace

@@ -132,6 +132,12 @@ function instrument(hooks) {
   if (hooks.record) {
     window.Module.preRun.push(() => { window.Module.ENV.VARNOCK_RECORD = hooks.record; });
   }
+  if (hooks.lang) {
+    // The locale the page would give the game, kept over pre.js's default.
+    window.Module.preRun.push(() => {
+      Object.defineProperty(window.Module.ENV, 'LANG', { get: () => hooks.lang, set() {}, enumerable: true });
+    });
+  }
   // The browser's storage failing in one of the ways browsers fail.
   if (hooks.store === 'quota') {
     IDBObjectStore.prototype.put = function () { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
@@ -681,6 +687,110 @@ check('title', async (session, site) => {
   await session.waitForGolden('tests/title/golden/title_rest.png');
 });
 
+// The page fetches the game's files as the game starts: a picture and a tune
+// still on their way hold the start at its loading bar (which keeps being
+// drawn), and the title comes, exact, once they are in.
+check('arriving', async (session) => {
+  const held = ['assets/img/Title_Choco.png', 'assets/bgm/NormalPlay.ogg'];
+  const release = {};
+  const hold = {};
+  for (const name of held) hold[name] = new Promise((resolve) => { release[name] = resolve; });
+  const site = await serve(options.site, { hold });
+  try {
+    await session.open(site.url);
+    await session.waitForLoaded();
+    for (const name of held) {
+      const before = await session.page.evaluate(() => window.Module.varnockWeb.presents);
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      const after = await session.page.evaluate(() => window.Module.varnockWeb.presents);
+      assert.ok(after - before >= 5, `${after - before} loading frames in 1.5 s while ${name} was on its way`);
+      assert.equal(await shows(session, 'title'), false, `the title while ${name} was on its way`);
+      release[name]();
+    }
+    const [x, y] = await session.point(...kTitleMenu.start);
+    await session.page.mouse.move(x, y);
+    await session.waitForGolden('tests/title/golden/title_rest.png');
+  } finally {
+    for (const name of held) release[name]();
+    await site.close();
+  }
+});
+
+// The tunes play as they arrive: the title comes, its music playing, while
+// the rest of Title.ogg is still on its way; a game started while
+// NormalPlay.ogg is arriving plays, its music falls silent where it has caught
+// up with the download (no end, no jump back to its start) and goes on once
+// the rest is in.
+check('streaming', async (session) => {
+  const tunes = { 'assets/bgm/Title.ogg': 400 * 1024, 'assets/bgm/NormalPlay.ogg': 300 * 1024 };
+  const release = {};
+  const part = {};
+  for (const [name, bytes] of Object.entries(tunes)) {
+    part[name] = { bytes, rest: new Promise((resolve) => { release[name] = resolve; }) };
+  }
+  const growing = (file) => session.page.evaluate((path) => window.Module.varnockAssets.growing(path), file);
+  const site = await serve(options.site, { part });
+  try {
+    await session.open(site.url);
+    await session.waitForLoaded();
+    await waitForScreen(session, 'title');
+    assert.equal(await growing('bgm/Title.ogg'), true, 'Title.ogg was whole before the title');
+    // A key the title does not use starts the page's sound.
+    await session.page.keyboard.press('Shift');
+    const title = await soundOutput(session);
+    assert.ok(title.rms > 0.005, `the title is silent while its tune arrives (RMS ${title.rms})`);
+    release['assets/bgm/Title.ogg']();
+
+    await session.click(...kTitleMenu.start);
+    const board = await waitForBoard(session);
+    assert.equal(await growing('bgm/NormalPlay.ogg'), true, 'NormalPlay.ogg was whole before the game');
+    for (const [x, y] of cutFor(board, 'right')) await session.click(x, y);
+    await session.key('z');
+    const next = await waitForBoard(session, board);
+    assert.notEqual(next, board, 'no new board after a right cut');
+    assert.equal(await session.message(), null);
+
+    let rms = 1;
+    for (let tries = 0; tries < 40 && rms > 0; ++tries) rms = (await soundOutput(session)).rms;
+    assert.equal(rms, 0, 'the game\'s tune never caught up with its download');
+    assert.equal(await growing('bgm/NormalPlay.ogg'), true);
+    release['assets/bgm/NormalPlay.ogg']();
+    await session.page.evaluate(() => window.Module.varnockAssets.allIn);
+    assert.equal(await growing('bgm/NormalPlay.ogg'), false, 'every file counted in while a tune still streamed');
+    const on = await soundOutput(session);
+    assert.ok(on.rms > 0.005, `the game's tune did not go on once in (RMS ${on.rms})`);
+  } finally {
+    for (const name of Object.keys(tunes)) release[name]();
+    await site.close();
+  }
+});
+
+// Each edition fetches the pictures it shows: the English one the twins in
+// img/en/ instead of the pictures they stand for, the Japanese one no twin.
+check('edition-assets', async (session) => {
+  const twins = fs.readdirSync(path.join(options.site, 'assets/img/en'));
+  for (const lang of ['C.UTF-8', 'en_GB.UTF-8']) {
+    const site = await serve(options.site);
+    try {
+      await session.open(site.url, { hooks: { lang } });
+      await session.waitForLoaded();
+      await session.page.evaluate(() => window.Module.varnockAssets.allIn);
+      // The page's own fetches, before the worker's copy starts.
+      const asked = new Set(site.stats.requests);
+      await session.frames(30);
+      assert.equal(await session.message(), null, lang);
+      for (const twin of twins) {
+        const english = asked.has(`assets/img/en/${twin}`);
+        const japanese = asked.has(`assets/img/${twin}`);
+        assert.deepEqual([english, japanese], lang === 'C.UTF-8' ? [false, true] : [true, false], `${lang}: ${twin}`);
+      }
+    } finally {
+      await session.close();
+      await site.close();
+    }
+  }
+});
+
 check('table', async (session, site) => {
   await session.open(site.url);
   await session.waitForLoaded();
@@ -697,20 +807,10 @@ check('table', async (session, site) => {
   await waitForScreen(session, 'title');
 });
 
-check('game', async (session, site) => {
-  const start = scoreFile(new Array(10).fill(0));
-  await session.open(site.url, { viewport: { ...kDesk, hasTouch: true } });
-  await session.waitForLoaded();
-  // A table of zeros, so the score enters it and the file is written.
-  await session.writePlayerFile('score.dat', start);
-  await session.reload({ record: kRecording });
-  await session.waitForLoaded();
-  await waitForScreen(session, 'title');
-
-  await session.click(...kTitleMenu.start);
-  // The click started the page's sound: the game's music reaches its output,
-  // fed from the frame loop through the audio worklet.
-  const sound = await session.page.evaluate(async () => {
+// What the page's sound output carries, once a gesture has started it: the
+// RMS level of its last 0.7 s.
+async function soundOutput(session) {
+  return session.page.evaluate(async () => {
     const audio = Module.varnockAudio;
     const until = performance.now() + 10000;
     const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -727,6 +827,22 @@ check('game', async (session, site) => {
     for (const value of data) sum += value * value;
     return { mode: audio.mode, rms: Math.sqrt(sum / data.length) };
   });
+}
+
+check('game', async (session, site) => {
+  const start = scoreFile(new Array(10).fill(0));
+  await session.open(site.url, { viewport: { ...kDesk, hasTouch: true } });
+  await session.waitForLoaded();
+  // A table of zeros, so the score enters it and the file is written.
+  await session.writePlayerFile('score.dat', start);
+  await session.reload({ record: kRecording });
+  await session.waitForLoaded();
+  await waitForScreen(session, 'title');
+
+  await session.click(...kTitleMenu.start);
+  // The click started the page's sound: the game's music reaches its output,
+  // fed from the frame loop through the audio worklet.
+  const sound = await soundOutput(session);
   assert.equal(sound.mode, 'worklet');
   assert.ok(sound.rms > 0.005, `the page's sound output is silent in a game (RMS ${sound.rms})`);
   const webFrames = [];
@@ -1362,22 +1478,16 @@ check('keys', async (session, site) => {
   assert.equal(await page.evaluate(() => window.__test.exited), null);
 });
 
-// The site with one asset damaged inside the data package the page loads:
-// its bytes after the first 3000 zeroed (the picture breaks off), or its
-// name changed in the package's list, so the game finds no such file.
+// The site with one asset damaged: its bytes after the first 3000 zeroed (the
+// picture breaks off), or not there at all (the server answers 404), so the
+// game finds no such file.
 function damagedSite(file, damage) {
-  const script = fs.readFileSync(path.join(options.site, 'varnock.js'), 'latin1');
-  const pattern = new RegExp(`\\{[^{}]*"filename":\\s*"[^"]*/${file.replace('.', '\\.')}"[^{}]*\\}`);
-  const found = pattern.exec(script);
-  assert.ok(found, `${file} is not in the data package's list in varnock.js`);
-  const entry = JSON.parse(found[0]);
-  if (damage === 'missing') {
-    const renamed = found[0].replace(file, file.slice(0, -1) + '_');
-    return { 'varnock.js': Buffer.from(script.replace(found[0], renamed), 'latin1') };
-  }
-  const data = Buffer.from(fs.readFileSync(path.join(options.site, 'varnock.data')));
-  data.fill(0, entry.start + 3000, entry.end);
-  return { 'varnock.data': data };
+  const name = `assets/${file}`;
+  if (damage === 'missing') return { [name]: null };
+  const data = Buffer.from(fs.readFileSync(path.join(options.site, name)));
+  assert.ok(data.length > 3000, `${name} is too small to break off`);
+  data.fill(0, 3000);
+  return { [name]: data };
 }
 
 // What the page says, in the words of every marked element and of the
@@ -1486,11 +1596,13 @@ check('bad-asset', async (session) => {
   const cases = [
     { file: 'img/Back.png', damage: 'broken off', first: '画像の読み込みに失敗しました', second: 'ゲームの初期化に失敗しました' },
     { file: 'se/Correct.mp3', damage: 'missing', first: 'SEの読み込みに失敗しました', second: 'ゲームの初期化に失敗しました' },
+    // A tune is judged on its first bytes, as they stream in.
+    { file: 'bgm/Title.ogg', damage: 'broken off', first: 'BGMの読み込みに失敗しました', second: 'タイトルの初期化に失敗しました' },
   ];
   for (const c of cases) {
     const site = await serve(options.site, { overrides: damagedSite(c.file, c.damage) });
-    // The game's own error lines.
-    session.allowed = [/^エラー: /];
+    // The game's own error lines, and the browser's note of the file it could not have.
+    session.allowed = [/^エラー: /, /status of 404/];
     await session.open(site.url);
     for (const want of [c.first, c.second]) {
       await session.waitFor(`message "${want}"`, () => !document.getElementById('message').hidden, 120);

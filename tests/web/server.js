@@ -1,7 +1,10 @@
 // A plain static server for the built site on 127.0.0.1, as any static host
 // serves it: no special headers, a type by file extension, Last-Modified and
-// If-Modified-Since. A test may replace or remove single files
-// (`overrides`: path -> Buffer, or null for 404) and count what was sent.
+// If-Modified-Since, a single byte range of a file sent as it is. A test may replace or remove single files
+// (`overrides`: path -> Buffer, or null for 404), hold back the answers for
+// some (`hold`: path -> a promise the answer waits for), send only the first
+// bytes of some until told (`part`: path -> { bytes, rest: a promise the rest
+// waits for }) and count what was sent.
 'use strict';
 
 const fs = require('fs');
@@ -51,10 +54,23 @@ function serve(root, options = {}) {
     if (name === '' || name.endsWith('/')) name += 'index.html';
     const file = path.join(root, name);
     stats.requests.push(name);
-    const finish = (status, headers, body) => {
-      response.writeHead(status, headers);
-      response.end(body);
-      stats.bytes += body ? body.length : 0;
+    const finish = (status, headers, body, from = 0) => {
+      const send = () => {
+        response.writeHead(status, headers);
+        stats.bytes += body ? body.length : 0;
+        // `part` counts in the whole file; a range starts at from.
+        const part = options.part && options.part[name];
+        const now = part ? Math.max(0, part.bytes - from) : 0;
+        if (part && body && body.length > now) {
+          response.write(body.subarray(0, now));
+          part.rest.then(() => response.end(body.subarray(now)));
+        } else {
+          response.end(body);
+        }
+      };
+      const held = options.hold && options.hold[name];
+      if (held) held.then(send);
+      else send();
     };
     if (request.method !== 'GET' && request.method !== 'HEAD') return finish(405, {}, null);
     if (!file.startsWith(path.resolve(root) + path.sep)) return finish(403, {}, null);
@@ -89,6 +105,17 @@ function serve(root, options = {}) {
     if (options.gzip && kCompressed.has(path.extname(name)) && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
       body = gzip(name, body, info);
       headers['Content-Encoding'] = 'gzip';
+    }
+    const range = /^bytes=(\d+)-(\d*)$/.exec(request.headers.range || '');
+    if (range && !headers['Content-Encoding']) {
+      const from = Number(range[1]);
+      const to = Math.min(range[2] === '' ? body.length - 1 : Number(range[2]), body.length - 1);
+      if (from > to) {
+        return finish(416, { 'Content-Range': `bytes */${body.length}` }, null);
+      }
+      headers['Content-Range'] = `bytes ${from}-${to}/${body.length}`;
+      headers['Content-Length'] = to - from + 1;
+      return finish(206, headers, request.method === 'HEAD' ? null : body.subarray(from, to + 1), from);
     }
     headers['Content-Length'] = body.length;
     finish(200, headers, request.method === 'HEAD' ? null : body);

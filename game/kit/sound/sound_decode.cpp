@@ -17,11 +17,40 @@ namespace kit {
 namespace {
 
 constexpr int kChunkFrames = 4096;
+// How far ahead of vorbisfile's reading a growing file must be before it is
+// let read on: it takes a page at a time (up to 64 KiB), and a read that finds
+// nothing would be taken for the end of the stream.
+constexpr size_t kGrowingMargin = 72 * 1024;
+
+GrowingFileQuery growingQuery = nullptr;
+
+// A growing file's length so far; once its writer is done, it is whole.
+void Refresh(MemoryCursor& cursor) {
+  if (!cursor.growing || cursor.fd < 0) return;
+  bool more = growingQuery && growingQuery(cursor.growing);
+  struct stat info{};
+  if (fstat(cursor.fd, &info) == 0 && info.st_size > 0) {
+    cursor.size = std::max(cursor.size, std::min<size_t>(static_cast<size_t>(info.st_size), kMaxSoundFileBytes));
+  }
+  if (!more) cursor.growing = nullptr;
+}
+
+// Whether the reader must wait for a growing file before decoding on.
+bool Behind(MemoryCursor& cursor) {
+  Refresh(cursor);
+  return cursor.growing && cursor.size - cursor.pos < kGrowingMargin;
+}
 
 // Up to n bytes from the cursor's place, fewer at its end. A file that has
 // shrunk or cannot be read gives fewer too, so its stream ends early.
 size_t CursorRead(MemoryCursor& cursor, void* out, size_t n) {
+  Refresh(cursor);
   n = std::min(n, cursor.size - cursor.pos);
+  if (n == 0 && cursor.growing) {
+    cursor.starved = true;
+    errno = 0;   // vorbisfile takes a read of nothing with errno set for a fault
+    return 0;
+  }
   if (cursor.fd < 0) {
     std::memcpy(out, cursor.data + cursor.pos, n);
     cursor.pos += n;
@@ -43,6 +72,7 @@ size_t CursorRead(MemoryCursor& cursor, void* out, size_t n) {
 size_t VorbisRead(void* ptr, size_t size, size_t count, void* source) {
   auto* cursor = static_cast<MemoryCursor*>(source);
   if (size == 0) return 0;
+  Refresh(*cursor);
   size_t items = std::min(count, (cursor->size - cursor->pos) / size);
   return CursorRead(*cursor, ptr, items * size) / size;
 }
@@ -72,6 +102,9 @@ int VorbisSeek(void* source, ogg_int64_t offset, int whence) {
 long VorbisTell(void* source) { return static_cast<long>(static_cast<MemoryCursor*>(source)->pos); }
 
 const ov_callbacks kVorbisCallbacks = {VorbisRead, VorbisSeek, nullptr, VorbisTell};
+// Opened seekable, vorbisfile reads the end of the file for its length: a
+// file still growing is opened as a stream instead.
+const ov_callbacks kVorbisStreamCallbacks = {VorbisRead, nullptr, nullptr, VorbisTell};
 
 // libmpg123 reads through these in place of a file descriptor.
 ssize_t Mp3Read(void* handle, void* buffer, size_t count) {
@@ -93,7 +126,10 @@ void InitMp3Library() {
 
 bool OpenVorbis(SoundReader& reader) {
   reader.vorbis = new OggVorbis_File;
-  if (ov_open_callbacks(&reader.cursor, reader.vorbis, nullptr, 0, kVorbisCallbacks) != 0) {
+  Refresh(reader.cursor);
+  reader.unseekable = reader.cursor.growing != nullptr;
+  if (ov_open_callbacks(&reader.cursor, reader.vorbis, nullptr, 0,
+                        reader.unseekable ? kVorbisStreamCallbacks : kVorbisCallbacks) != 0) {
     delete reader.vorbis;   // vorbisfile has already cleared it
     reader.vorbis = nullptr;
     return false;
@@ -126,12 +162,15 @@ int ReadVorbis(SoundReader& reader, float* out, int maxFrames) {
   int channels = reader.data->channels;
   // A hole is skipped; a run of them means the stream is broken.
   for (int tries = 0; tries < 8; ++tries) {
+    if (Behind(reader.cursor)) return kSoundFramesWaiting;
     float** planes = nullptr;
     int section = 0;
+    reader.cursor.starved = false;
     long n = ov_read_float(reader.vorbis, &planes, maxFrames, &section);
     if (n == OV_HOLE) continue;
     if (n < 0) return -1;
-    if (n == 0) return 0;
+    // Read as a stream, vorbisfile picks up again where it found nothing.
+    if (n == 0) return reader.cursor.starved ? kSoundFramesWaiting : 0;
     vorbis_info* info = ov_info(reader.vorbis, -1);
     if (!info || info->channels != channels || n > maxFrames) return -1;
     for (long i = 0; i < n; ++i) {
@@ -205,7 +244,9 @@ bool ParseMp3Header(const uint8_t* p, Mp3FrameHeader* header) {
 
 // Every page of an Ogg stream present with a good checksum and the stream
 // ended, read from the cursor's place a piece at a time.
-bool CheckOggPagesAt(MemoryCursor& cursor) {
+// A file still growing is checked as far as it has come: its last page may
+// be cut short and its end is still to come.
+bool CheckOggPagesAt(MemoryCursor& cursor, bool growing = false) {
   uint8_t magic[4] = {};
   const size_t start = cursor.pos;
   if (CursorRead(cursor, magic, 4) != 4 || std::memcmp(magic, "OggS", 4) != 0) return false;
@@ -237,7 +278,7 @@ bool CheckOggPagesAt(MemoryCursor& cursor) {
     }
   }
   // Anything left over is a page cut short.
-  ok = ok && pages > 0 && lastEnds && sync.fill == sync.returned;
+  ok = ok && pages > 0 && (growing || (lastEnds && sync.fill == sync.returned));
   ogg_sync_clear(&sync);
   return ok;
 }
@@ -255,7 +296,7 @@ std::shared_ptr<const SoundData> Finish(std::shared_ptr<SoundData> data, std::un
   if (claimedFrames > limit) {
     // Long: checked by its first samples, decoded as it plays.
     int n = ReadSoundFrames(*reader, chunk.data(), kChunkFrames);
-    if (n <= 0) return nullptr;
+    if (n <= 0 && n != kSoundFramesWaiting) return nullptr;
     data->frames = claimedFrames;
     return data;
   }
@@ -299,6 +340,8 @@ SoundReader::~SoundReader() {
     mpg123_delete(mp3);
   }
 }
+
+void SetGrowingFileQuery(GrowingFileQuery query) { growingQuery = query; }
 
 bool CheckOggPages(const uint8_t* data, size_t size) {
   MemoryCursor cursor{data, size, 0, -1};
@@ -360,6 +403,7 @@ std::unique_ptr<SoundReader> OpenSoundReader(std::shared_ptr<const SoundData> da
   if (!data->pcm.empty() || data->format == SoundFormat::Pcm) return reader;
   reader->cursor = data->file ? MemoryCursor{nullptr, data->file->size, 0, data->file->fd}
                               : MemoryCursor{data->bytes.data(), data->bytes.size(), 0, -1};
+  if (data->file && !data->file->growingPath.empty()) reader->cursor.growing = data->file->growingPath.c_str();
   bool ok = data->format == SoundFormat::Vorbis ? OpenVorbis(*reader) : OpenMp3(*reader);
   if (!ok) return nullptr;
   return reader;
@@ -383,6 +427,15 @@ int ReadSoundFrames(SoundReader& reader, float* out, int maxFrames) {
 
 bool RewindSound(SoundReader& reader) {
   reader.pcmPos = 0;
+  if (reader.vorbis && reader.unseekable) {
+    // A stream cannot seek: opened afresh, seekable once the file is whole.
+    ov_clear(reader.vorbis);
+    delete reader.vorbis;
+    reader.vorbis = nullptr;
+    reader.cursor.pos = 0;
+    reader.cursor.starved = false;
+    return OpenVorbis(reader);
+  }
   if (reader.vorbis) return ov_pcm_seek(reader.vorbis, 0) == 0;
   if (reader.mp3) {
     // Opened afresh rather than seeked: a seek to the start can decode the
@@ -412,7 +465,10 @@ std::shared_ptr<const SoundData> DecodeVorbis(std::shared_ptr<SoundData> data, i
   if (info->rate <= 0 || info->rate > kMaxSoundRate) return nullptr;
   data->rate = static_cast<int>(info->rate);
   data->channels = info->channels;
-  ogg_int64_t total = ov_pcm_total(reader->vorbis, -1);
+  // A stream's length is known only at its end: until then, the longest a
+  // sound may be, which streams it as it plays.
+  ogg_int64_t total = reader->unseekable ? static_cast<ogg_int64_t>(kMaxSoundSeconds) * data->rate
+                                         : ov_pcm_total(reader->vorbis, -1);
   return Finish(data, std::move(reader), total, wholeLimitFrames);
 }
 
@@ -467,6 +523,7 @@ std::shared_ptr<const SoundData> DecodeSoundFile(const char* path, int64_t whole
   int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   auto file = std::make_shared<StreamFile>(fd, 0);   // closed again on every refusal
+  const bool growing = growingQuery && growingQuery(path);
   struct stat info{};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
       static_cast<uint64_t>(info.st_size) > kMaxSoundFileBytes) {
@@ -479,7 +536,9 @@ std::shared_ptr<const SoundData> DecodeSoundFile(const char* path, int64_t whole
   uint8_t magic[4] = {};
   if (CursorRead(cursor, magic, 4) == 4 && std::memcmp(magic, "OggS", 4) == 0) {
     cursor.pos = 0;
-    if (!CheckOggPagesAt(cursor)) return nullptr;
+    // Asked before the check: a file whole by then is read as one.
+    if (growing) file->growingPath = path;
+    if (!CheckOggPagesAt(cursor, growing)) return nullptr;
     auto data = std::make_shared<SoundData>();
     data->file = std::move(file);
     return DecodeVorbis(std::move(data), wholeLimitFrames);

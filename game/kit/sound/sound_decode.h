@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct OggVorbis_File;
@@ -35,14 +36,28 @@ struct StreamFile {
   ~StreamFile();
   int fd;
   size_t size;   // the length checked at load; reads never go past it
+  // Set when the file was still being written at load (see
+  // SetGrowingFileQuery): its readers then go on as far as it has grown.
+  std::string growingPath;
 };
+
+// Asked at load and as a tune plays whether the file at path is still being
+// written by someone else (a download that lands in it): a long Ogg sound then
+// opens on what is there, and its plays wait for more where they catch up with
+// the writer, in silence, rather than end. Unset (the default), every file is
+// whole when it is read.
+using GrowingFileQuery = bool (*)(const char* path);
+void SetGrowingFileQuery(GrowingFileQuery query);
+// ReadSoundFrames' answer for a play that has caught up with a growing file.
+constexpr int kSoundFramesWaiting = -2;
 
 // One loaded sound; shared, never changed once loaded.
 struct SoundData {
   SoundFormat format = SoundFormat::Pcm;  // where the samples come from
   int rate = 0;                           // sample frames per second
   int channels = 0;
-  int64_t frames = 0;                     // total sample frames
+  int64_t frames = 0;                     // total sample frames (the most a sound may
+                                          // have, for one loaded while its file grew)
   std::vector<uint8_t> bytes;             // the compressed file, while streaming from memory
   std::shared_ptr<const StreamFile> file; // or the file itself, while streaming from it
   std::vector<float> pcm;                 // every sample, when decoded whole
@@ -86,6 +101,8 @@ struct MemoryCursor {
   size_t size = 0;
   size_t pos = 0;
   int fd = -1;
+  const char* growing = nullptr;   // the file's path while it is still being written
+  bool starved = false;            // a read found nothing more yet
 };
 
 struct SoundReader {
@@ -99,6 +116,7 @@ struct SoundReader {
   MemoryCursor cursor;                 // compressed sounds
   OggVorbis_File* vorbis = nullptr;
   mpg123_handle_struct* mp3 = nullptr;
+  bool unseekable = false;             // opened on a file still growing
   int faults = 0;
 };
 
@@ -106,7 +124,8 @@ struct SoundReader {
 // decoder cannot be set up.
 std::unique_ptr<SoundReader> OpenSoundReader(std::shared_ptr<const SoundData> data);
 // Up to maxFrames interleaved frames of data->channels; 0 at the end, -1 on a
-// fault that ends the stream.
+// fault that ends the stream, kSoundFramesWaiting when a growing file has not
+// yet brought the next ones (ask again later).
 int ReadSoundFrames(SoundReader& reader, float* out, int maxFrames);
 bool RewindSound(SoundReader& reader);
 

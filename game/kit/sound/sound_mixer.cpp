@@ -33,6 +33,9 @@ int PullVoice(Voice& voice, float* out, int frames) {
                         : 0;
   while (voice.framesDue < 0 && SDL_AudioStreamAvailable(voice.stream) < std::max(need, ahead)) {
     int n = ReadSoundFrames(*voice.reader, voice.decoded.data(), kDecodeFrames);
+    // A tune still arriving: what is decoded plays, silence after it, and the
+    // next callback tries again.
+    if (n == kSoundFramesWaiting) break;
     if (n > 0) {
       voice.emptyRewinds = 0;
       if (SDL_AudioStreamPut(voice.stream, voice.decoded.data(),

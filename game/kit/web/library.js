@@ -238,6 +238,19 @@ var LibraryVarnockPage = {
     if (typeof Module['varnockLoaded'] == 'function') Module['varnockLoaded']();
   },
 
+  // Whether the page is still fetching the file a load reads (assets.js).
+  varnock_page_file_arriving: function(path) {
+    var assets = Module['varnockAssets'];
+    return assets && assets.arriving(UTF8ToString(path)) ? 1 : 0;
+  },
+
+  // Whether a file the game already reads is still being written into (a
+  // tune whose first bytes are in; assets.js).
+  varnock_page_file_growing: function(path) {
+    var assets = Module['varnockAssets'];
+    return assets && assets.growing(UTF8ToString(path)) ? 1 : 0;
+  },
+
   varnock_page_game_now: function() {
     var still = Module['varnockStill'];
     return still ? still.now() : performance.now();

@@ -5,13 +5,20 @@
 // load it started. Each stretch of loading, from the first load run after the
 // queue was empty to the last before it was empty again (what a scene's
 // loading bar waits for), goes on the page's performance timeline.
+// The page fetches the game's files as the game runs (assets.js): a load
+// whose file is still on its way stays queued, and the others go ahead of it.
+// A tune counts as there once its first bytes are (the page says when), and
+// plays on as the rest lands in its file.
 #include <algorithm>
 
 #include "kit/loader.h"
+#include "kit/sound/sound_decode.h"
 #include "kit/web/web.h"
 
 extern "C" void varnock_page_measure_loads(double start, double end, int loads, double busy,
                                            double longest, int frames, int sleeps, double overrun);
+extern "C" int varnock_page_file_arriving(const char* path);
+extern "C" int varnock_page_file_growing(const char* path);
 
 namespace kit::web {
 namespace {
@@ -40,6 +47,9 @@ struct LoadStretch {
 
 LoadStretch stretch;
 
+bool FileArriving(const char* path) { return varnock_page_file_arriving(path) != 0; }
+bool FileGrowing(const char* path) { return varnock_page_file_growing(path) != 0; }
+
 void CloseStretch() {
   if (!stretch.open) return;
   varnock_page_measure_loads(stretch.start, stretch.end, stretch.loads, stretch.busyMs, stretch.longestMs,
@@ -56,8 +66,9 @@ LoadRun RunLoadsUntil(double until, bool atLeastOne, int LoadStretch::*use) {
   while (atLeastOne || run.now < until) {
     atLeastOne = false;
     double began = run.now;
-    if (!RunOneLoadJob()) {
-      run.drained = true;
+    if (!RunOneLoadJob(FileArriving)) {
+      // Loads waiting for their files keep the stretch open.
+      run.drained = !LoadJobsInFlight();
       break;
     }
     run.now = PageNow();
@@ -87,5 +98,7 @@ void RunLoadsAfterFrame(double nextFrame, bool stillFrame) {
 }
 
 LoadRun RunLoadsInSleep(double due) { return RunLoadsUntil(due, false, &LoadStretch::sleeps); }
+
+void WatchGrowingFiles() { SetGrowingFileQuery(FileGrowing); }
 
 }  // namespace kit::web

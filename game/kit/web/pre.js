@@ -123,10 +123,10 @@
         if (/^[a-z]{2,3}$/.test(code)) ENV['LANG'] = code + '.UTF-8';
       }).finally(function() { removeRunDependency('varnock-language'); });
     }
-    // The packaged assets report their end as a run dependency.
+    // The assets main waits for (assets.js) report their end as a run dependency.
     var remove = Module['removeRunDependency'];
     Module['removeRunDependency'] = function(id) {
-      if (String(id).indexOf('datafile_') == 0) {
+      if (id == 'varnock-assets') {
         unpacked = true;
         mark('assets-unpacked');
       }
@@ -140,7 +140,7 @@
       mark('stored-files-read');
       removeRunDependency('varnock-saved');
     });
-    // After every run dependency (the packaged assets too).
+    // After every run dependency (the first assets too).
     addOnPreMain(function() {
       mark('ready');
       store.apply();

@@ -20,6 +20,8 @@ struct LoadRun {
 void RunLoadsAfterFrame(double nextFrame, bool stillFrame);
 // During a sleep that ends at due.
 LoadRun RunLoadsInSleep(double due);
+// Tells the sound side which files the page is still writing into.
+void WatchGrowingFiles();
 
 // web_audio.cpp: pulls the mixer by the clock while the page's audio does not
 // run yet (no gesture so far), so plays keep their time. Once a frame.

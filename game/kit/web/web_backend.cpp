@@ -217,6 +217,7 @@ bool Init(const Settings&) {
   page.open = true;
   page.pacer = FramePacer(PageNow());
   NavReset(ThePointerNav());
+  WatchGrowingFiles();
   return true;
 }
 
