@@ -20,6 +20,9 @@
 
   // path -> 'arriving' | 'in' | 'failed'
   var state = {};
+  // Pictures in the page's workers (picture_workers.js): they count as on
+  // their way until decoded, so the game's load takes the workers' pixels.
+  var decoding = {};
   var arrived = {};       // bytes fetched before the folder exists
   var folderReady = false;
   var language = '';
@@ -113,10 +116,23 @@
   function settle(path, bytes) {
     state[path] = bytes ? 'in' : 'failed';
     write(path, bytes);
-    waitingForMain = waitingForMain.filter(function(waiting) { return waiting != path; });
-    if (waitingForMain.length == 0 && folderReady) letMainRun();
+    var pictures = Module['varnockPictureWorkers'];
+    if (bytes && /\.png$/.test(path) && pictures && pictures.running()) {
+      decoding[path] = true;
+      pictures.decode(path, bytes, function() {
+        delete decoding[path];
+        ready(path);
+      });
+    } else {
+      ready(path);
+    }
     --running;
     next();
+  }
+
+  function ready(path) {
+    waitingForMain = waitingForMain.filter(function(waiting) { return waiting != path; });
+    if (waitingForMain.length == 0 && folderReady) letMainRun();
   }
 
   function letMainRun() {
@@ -163,7 +179,8 @@
     arriving: function(path) {
       path = String(path).replace(/^\.\//, '');
       if (path.indexOf(kFolder) == 0) path = path.slice(kFolder.length);
-      return state[path] == 'arriving' || state[twinOf(path)] == 'arriving';
+      var on = function(file) { return state[file] == 'arriving' || decoding[file]; };
+      return !!(on(path) || on(twinOf(path)));
     },
     // Resolves once every file has come or failed.
     allIn: whenAllIn
@@ -205,7 +222,7 @@
       for (var path in arrived) write(path, arrived[path]);
       arrived = {};
       waitingForMain = files.slice(0, beforeMain).filter(function(path) {
-        return !state[path] || state[path] == 'arriving';
+        return !state[path] || state[path] == 'arriving' || decoding[path];
       });
       if (waitingForMain.length == 0) letMainRun();
       start(files);
