@@ -678,15 +678,19 @@ check('title', async (session, site) => {
   await assertWorkersDecoded(session, 5);
 });
 
-// With no workers to decode in (a browser without them, or their code could
-// not be had), the game decodes its pictures itself, to the same title.
+// With no workers to decode in (a browser without them, their code could not
+// be had or never comes), the game decodes its pictures itself, to the same
+// title.
 check('title-without-workers', async (session) => {
+  let release = null;
+  const never = new Promise((resolve) => { release = resolve; });
   const cases = [
     { name: 'no Worker', hooks: { noWorker: true } },
     { name: 'decoder missing', overrides: { 'varnock-decode.wasm': null } },
+    { name: 'decoder held back', hold: { 'varnock-decode.wasm': never } },
   ];
   for (const c of cases) {
-    const site = await serve(options.site, { overrides: c.overrides });
+    const site = await serve(options.site, { overrides: c.overrides, hold: c.hold });
     session.allowed = [/status of 404/];
     try {
       await session.open(site.url, { hooks: c.hooks || {} });
@@ -696,7 +700,14 @@ check('title-without-workers', async (session) => {
       await session.waitForGolden('tests/title/golden/title_rest.png');
       const counts = await pictureCounts(session);
       assert.ok(counts.asked >= 5 && counts.taken === 0, `${c.name}: ${JSON.stringify(counts)}`);
+      if (c.hold) {
+        // Let the held answer finish before the page goes.
+        release();
+        await session.waitFor('the decoder', () => performance.getEntriesByType('resource')
+          .some((e) => e.name.endsWith('/varnock-decode.wasm')), 30);
+      }
     } finally {
+      if (c.hold) release();
       await session.close();
       await site.close();
     }

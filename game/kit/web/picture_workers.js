@@ -9,6 +9,9 @@
   var kScript = 'varnock-decode.js';
   var kCode = 'varnock-decode.wasm';
   var kMost = 4;
+  // A picture not back from its worker by then (a worker stuck, its code
+  // never come) is left to the game, which must not wait on it for ever.
+  var kGiveUpMs = 10000;
 
   var workers = [];
   var jobs = {};        // id -> {path, worker, done}
@@ -20,6 +23,7 @@
     var job = jobs[id];
     if (!job) return;
     delete jobs[id];
+    clearTimeout(job.timer);
     --job.worker.pending;
     if (result) decoded[job.path] = result;
     job.done();
@@ -87,7 +91,11 @@
       if (!workers.length) return done();
       var worker = workers.reduce(function(best, other) { return other.pending < best.pending ? other : best; });
       var id = nextId++;
-      jobs[id] = {path: path, worker: worker, done: done};
+      jobs[id] = {path: path, worker: worker, done: done, timer: setTimeout(function() {
+        if (!jobs[id]) return;
+        ++counts.lost;
+        finish(id, null);
+      }, kGiveUpMs)};
       ++worker.pending;
       ++counts.sent;
       var copy = bytes.slice().buffer;
