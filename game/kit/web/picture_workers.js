@@ -14,7 +14,7 @@
   var kGiveUpMs = 10000;
 
   var workers = [];
-  var jobs = {};        // id -> {path, worker, done}
+  var jobs = {};        // id -> {path, worker, done, timer}
   var nextId = 1;
   var decoded = {};     // path -> {size, hash, width, height, pixels}
   var counts = {sent: 0, decoded: 0, refused: 0, lost: 0, asked: 0, taken: 0};
