@@ -20,8 +20,9 @@
 
   // path -> 'arriving' | 'in' | 'failed'
   var state = {};
-  // Pictures in the page's workers (picture_workers.js): they count as on
-  // their way until decoded, so the game's load takes the workers' pixels.
+  // Pictures in the page's workers (picture_workers.js): to the game's
+  // queued loads they count as on their way until decoded, so the loads take
+  // the workers' pixels; main does not wait for them.
   var decoding = {};
   var arrived = {};       // bytes fetched before the folder exists
   var folderReady = false;
@@ -119,20 +120,12 @@
     var pictures = Module['varnockPictureWorkers'];
     if (bytes && /\.png$/.test(path) && pictures && pictures.running()) {
       decoding[path] = true;
-      pictures.decode(path, bytes, function() {
-        delete decoding[path];
-        ready(path);
-      });
-    } else {
-      ready(path);
+      pictures.decode(path, bytes, function() { delete decoding[path]; });
     }
-    --running;
-    next();
-  }
-
-  function ready(path) {
     waitingForMain = waitingForMain.filter(function(waiting) { return waiting != path; });
     if (waitingForMain.length == 0 && folderReady) letMainRun();
+    --running;
+    next();
   }
 
   function letMainRun() {
@@ -222,7 +215,7 @@
       for (var path in arrived) write(path, arrived[path]);
       arrived = {};
       waitingForMain = files.slice(0, beforeMain).filter(function(path) {
-        return !state[path] || state[path] == 'arriving' || decoding[path];
+        return !state[path] || state[path] == 'arriving';
       });
       if (waitingForMain.length == 0) letMainRun();
       start(files);
