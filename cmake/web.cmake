@@ -1,6 +1,7 @@
 # The web build: the libraries tools/web-deps.sh built for WebAssembly, and
-# the site around the game (varnock.js, varnock.wasm, the assets as files of
-# their own under assets/, the page's own files from web/ and files.json).
+# the site around the game (varnock.js, varnock.wasm, the pictures' decoder
+# varnock-decode.js and .wasm, the assets as files of their own under
+# assets/, the page's own files from web/ and files.json).
 
 if(NOT VARNOCK_WEB_DEPS)
   if(NOT "$ENV{VARNOCK_WEB_CACHE}" STREQUAL "")
@@ -54,7 +55,7 @@ function(varnock_web_site target)
        CONTENT "// Made by the build: the files of the site's assets/ folder.\nModule['varnockAssetFiles'] = [@asset_list@\n];\n"
        @ONLY)
   set(pre_js ${web_dir}/pre.js ${app_web_dir}/player_store.js ${CMAKE_BINARY_DIR}/asset_list.js
-             ${app_web_dir}/asset_order.js ${web_dir}/assets.js)
+             ${app_web_dir}/asset_order.js ${web_dir}/picture_workers.js ${web_dir}/assets.js)
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${site}
     LINK_DEPENDS "${pre_js};${web_dir}/library.js")
@@ -74,10 +75,26 @@ function(varnock_web_site target)
   foreach(script IN LISTS pre_js)
     target_link_options(${target} PRIVATE "SHELL:--pre-js ${script}")
   endforeach()
+  # The pictures' decoder for the page's workers (picture_workers.js): the
+  # kit's own PNG decoding and the same libraries, built with the same flags,
+  # so its pixels are the game's own; no file system, nothing waits.
+  set(decoder_dir ${web_dir}/decoder)
+  add_executable(varnock_decode ${decoder_dir}/decode.cpp ${PROJECT_SOURCE_DIR}/game/kit/draw/png_decode.cpp
+                 ${PROJECT_SOURCE_DIR}/game/kit/draw/png_direct.cpp ${web_dir}/big_buffer.cpp)
+  target_include_directories(varnock_decode PRIVATE ${PROJECT_SOURCE_DIR}/game)
+  target_link_libraries(varnock_decode PRIVATE varnock_web_deps)
+  set_target_properties(varnock_decode PROPERTIES
+    OUTPUT_NAME varnock-decode
+    RUNTIME_OUTPUT_DIRECTORY ${site}
+    LINK_DEPENDS ${decoder_dir}/worker.js)
+  target_link_options(varnock_decode PRIVATE
+    -sENVIRONMENT=worker -sFILESYSTEM=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16MB
+    "-sEXPORTED_FUNCTIONS=_malloc,_free,_varnock_decode_png,_varnock_decode_release"
+    "SHELL:--pre-js ${decoder_dir}/worker.js")
   add_custom_target(varnock_site ALL
     COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DPAGE=${PROJECT_SOURCE_DIR}/web -DASSETS=${assets}
             -P ${PROJECT_SOURCE_DIR}/cmake/web_site.cmake
-    DEPENDS ${target} ${asset_files}
+    DEPENDS ${target} varnock_decode ${asset_files}
     COMMENT "Assembling the site in ${site}"
     VERBATIM)
 endfunction()

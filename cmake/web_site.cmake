@@ -6,7 +6,7 @@
 # SHA-256 and size, and a version made from all of them, for the service
 # worker.
 cmake_minimum_required(VERSION 3.25)
-set(built varnock.js varnock.wasm)
+set(built varnock.js varnock.wasm varnock-decode.js varnock-decode.wasm)
 file(GLOB_RECURSE present RELATIVE ${SITE} ${SITE}/*)
 foreach(file IN LISTS present)
   if(NOT file IN_LIST built)

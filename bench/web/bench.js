@@ -172,7 +172,7 @@ async function startSteps(page) {
     if (nav) at('page received', nav.responseEnd);
     for (const r of performance.getEntriesByType('resource')) {
       const file = r.name.replace(/^.*\//, '').replace(/\?.*$/, '');
-      if (/^varnock\.(js|wasm|data)$|\.ogg$/.test(file)) {
+      if (/^varnock(-decode)?\.(js|wasm|data)$|\.ogg$/.test(file)) {
         at(file + ' received', r.responseEnd, `asked at ${r.startTime.toFixed(0)}, ${(r.encodedBodySize / 1024).toFixed(0)} KiB`);
       }
     }
@@ -186,7 +186,9 @@ async function startSteps(page) {
       at('loads to', m.startTime + m.duration, `${d.loads} files, ${d.busyMs.toFixed(0)} ms decoding (longest ${d.longestMs.toFixed(0)} ms), ` +
         `${d.frames} frames and ${d.sleeps} sleeps used, worst sleep overrun ${Math.max(0, d.sleepOverrunMs).toFixed(1)} ms`);
     }
-    at('title frame', window.__titleAt);
+    const pictures = window.Module && window.Module.varnockPictureWorkers;
+    const c = pictures && pictures.counts;
+    at('title frame', window.__titleAt, c ? `pictures: ${c.taken} of ${c.asked} loaded from the workers' pixels` : '');
     steps.sort((a, b) => a.time - b.time);
     return { title: window.__titleAt, steps };
   });
@@ -278,6 +280,13 @@ async function phonePage(context, network) {
   await page.setViewport(kPhone);
   const session = await page.createCDPSession();
   await session.send('Emulation.setCPUThrottlingRate', { rate: kPhoneCpuSlowdown });
+  // The page's own workers (its picture decoders) are slowed alike, where the
+  // browser lets a worker's CPU be throttled; the result says how many were.
+  page.__workers = { slowed: 0, not: 0 };
+  page.on('workercreated', (worker) => {
+    worker.client.send('Emulation.setCPUThrottlingRate', { rate: kPhoneCpuSlowdown })
+      .then(() => { page.__workers.slowed += 1; }, () => { page.__workers.not += 1; });
+  });
   await shapeNetwork(session, network);
   return page;
 }
@@ -329,11 +338,13 @@ async function runPhone(server) {
     context.__network = network;
     let page = await phonePage(context, network);
     const first = await untracedFirstTitleFrame(page, server.url);
+    first.workers = page.__workers;
     const bytes = await bytesBeforeTitle(page);
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 240000, polling: 200 });
     await page.close();
     page = await phonePage(context, network);
     const next = await untracedFirstTitleFrame(page, server.url);
+    next.workers = page.__workers;
     await page.close();
     await context.close();
     results.push({ network, first, next, bytes });
@@ -345,7 +356,8 @@ async function runPhone(server) {
   for (const r of results) {
     const k = r.bytes.kinds;
     console.log(`phone.${r.network.name.replace(' ', '_').padEnd(9)} first visit ${s(r.first.title).padStart(8)}   next visit ${s(r.next.title).padStart(7)}` +
-      `   before the title ${mib(r.bytes.bytes)} (code ${mib(k.code)}, pictures ${mib(k.pictures)}, music ${mib(k.music)}, other ${mib(k.other)})`);
+      `   before the title ${mib(r.bytes.bytes)} (code ${mib(k.code)}, pictures ${mib(k.pictures)}, music ${mib(k.music)}, other ${mib(k.other)})` +
+      `   workers slowed ${r.first.workers.slowed}+${r.next.workers.slowed}, not ${r.first.workers.not}+${r.next.workers.not}`);
   }
   for (const r of results) {
     breakdown(`phone.${r.network.name.replace(' ', '_')}.first_visit`, r.first);

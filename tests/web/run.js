@@ -181,6 +181,7 @@ function instrument(hooks) {
     };
   }
   if (hooks.noWasm) delete window.WebAssembly;
+  if (hooks.noWorker) delete window.Worker;
   if (hooks.noSimd) {
     // A browser that knows WebAssembly but not its vector instructions (the
     // 0xfd prefix) rejects every module using them.
@@ -678,6 +679,19 @@ check('page', async (session, site) => {
   }
 });
 
+// How the game's pictures were decoded so far: asked, every picture the game
+// loaded; taken, those whose pixels came from the page's workers.
+async function pictureCounts(session) {
+  return session.page.evaluate(() => ({ ...window.Module.varnockPictureWorkers.counts }));
+}
+
+// The pictures decoded by the page's workers draw exactly as the game's own.
+async function assertWorkersDecoded(session, least) {
+  const counts = await pictureCounts(session);
+  assert.ok(counts.asked >= least && counts.taken === counts.asked,
+    `every picture from the workers: ${JSON.stringify(counts)}`);
+}
+
 check('title', async (session, site) => {
   await session.open(site.url);
   await session.waitForLoaded();
@@ -685,6 +699,43 @@ check('title', async (session, site) => {
   const [x, y] = await session.point(...kTitleMenu.start);
   await session.page.mouse.move(x, y);
   await session.waitForGolden('tests/title/golden/title_rest.png');
+  await assertWorkersDecoded(session, 5);
+});
+
+// With no workers to decode in (a browser without them, their code could not
+// be had or never comes), the game decodes its pictures itself, to the same
+// title.
+check('title-without-workers', async (session) => {
+  let release = null;
+  const never = new Promise((resolve) => { release = resolve; });
+  const cases = [
+    { name: 'no Worker', hooks: { noWorker: true } },
+    { name: 'decoder missing', overrides: { 'varnock-decode.wasm': null } },
+    { name: 'decoder held back', hold: { 'varnock-decode.wasm': never } },
+  ];
+  for (const c of cases) {
+    const site = await serve(options.site, { overrides: c.overrides, hold: c.hold });
+    session.allowed = [/status of 404/];
+    try {
+      await session.open(site.url, { hooks: c.hooks || {} });
+      await session.waitForLoaded();
+      const [x, y] = await session.point(...kTitleMenu.start);
+      await session.page.mouse.move(x, y);
+      await session.waitForGolden('tests/title/golden/title_rest.png');
+      const counts = await pictureCounts(session);
+      assert.ok(counts.asked >= 5 && counts.taken === 0, `${c.name}: ${JSON.stringify(counts)}`);
+      if (c.hold) {
+        // Let the held answer finish before the page goes.
+        release();
+        await session.waitFor('the decoder', () => performance.getEntriesByType('resource')
+          .some((e) => e.name.endsWith('/varnock-decode.wasm')), 30);
+      }
+    } finally {
+      if (c.hold) release();
+      await session.close();
+      await site.close();
+    }
+  }
 });
 
 // The page fetches the game's files as the game starts: a picture and a tune
@@ -803,6 +854,7 @@ check('table', async (session, site) => {
   await waitForScreen(session, 'title');
   await session.click(...kTitleMenu.table);
   await session.waitForGolden('tests/scores/golden/hiscore_table.png');
+  await assertWorkersDecoded(session, 7);
   await session.click(600, 760);
   await waitForScreen(session, 'title');
 });
@@ -1616,6 +1668,8 @@ check('bad-asset', async (session) => {
     assert.equal(await session.page.evaluate(() => window.__test.exited), 0);
     assert.equal(await session.page.evaluate(() => document.getElementById('ended').hidden), false);
     assert.equal(await session.message(), null, 'a third box');
+    // A damaged picture is refused by the workers too, and left to the game.
+    if (c.file.endsWith('.png')) assert.ok((await pictureCounts(session)).refused >= 1, 'the workers refused it');
     await session.close();
     await site.close();
   }

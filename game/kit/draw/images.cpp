@@ -22,6 +22,7 @@
 #include "kit/draw/pixels.h"
 #include "kit/headless/hooks.h"
 #include "kit/loader.h"
+#include "kit/platform_pictures.h"
 #include "kit/record.h"
 #include "kit/session.h"
 
@@ -75,7 +76,10 @@ std::shared_ptr<const Pixels> DecodeFile(const std::string& path, ColourKey key,
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path.c_str(), bytes, kMaxImageFileBytes, identity)) return nullptr;
   auto pixels = std::make_shared<Pixels>();
-  if (!DecodePng(bytes.data(), bytes.size(), *pixels)) return nullptr;
+  if (!TakePlatformDecodedPicture(path.c_str(), bytes.data(), bytes.size(), *pixels) &&
+      !DecodePng(bytes.data(), bytes.size(), *pixels)) {
+    return nullptr;
+  }
   PrepareForDrawing(*pixels, key);
   return pixels;
 }

@@ -33,6 +33,10 @@
   var state = {};
   var tunes = {};         // path -> {held: chunks not yet written, file: its open stream, got: bytes}
   var tunesHeld = [];     // tunes waiting to read on, until the others are in
+  // Pictures in the page's workers (picture_workers.js): to the game's
+  // queued loads they count as on their way until decoded, so the loads take
+  // the workers' pixels; main does not wait for them.
+  var decoding = {};
   var arrived = {};       // bytes fetched before the folder exists
   var folderReady = false;
   var language = '';
@@ -125,6 +129,11 @@
 
   function settle(path, bytes) {
     write(path, bytes);
+    var pictures = Module['varnockPictureWorkers'];
+    if (bytes && /\.png$/.test(path) && pictures && pictures.running()) {
+      decoding[path] = true;
+      pictures.decode(path, bytes, function() { delete decoding[path]; });
+    }
     done(path, bytes ? 'in' : 'failed');
   }
 
@@ -333,7 +342,8 @@
     // relative to it) is still on its way; its language twin counts too.
     arriving: function(path) {
       path = inFolder(path);
-      return state[path] == 'arriving' || state[twinOf(path)] == 'arriving';
+      var on = function(file) { return state[file] == 'arriving' || decoding[file]; };
+      return !!(on(path) || on(twinOf(path)));
     },
     // Whether a file the game reads already is still being written into.
     growing: function(path) {

@@ -251,6 +251,40 @@ var LibraryVarnockPage = {
     return assets && assets.growing(UTF8ToString(path)) ? 1 : 0;
   },
 
+  // A picture's pixels decoded by the page's workers (picture_workers.js),
+  // asked for by a load that has read the file: whether there are any for a
+  // file of this path and size; then, given the hash of the bytes read, their
+  // size when they came from those very bytes (1; 0 when not), and a copy.
+  $VarnockPictures: {
+    held: null,
+    // The name the page fetched the file by, relative to the game's folder.
+    name: function(path) {
+      path = UTF8ToString(path).replace(/^\.\//, '');
+      return path.indexOf('/varnock/') == 0 ? path.slice('/varnock/'.length) : path;
+    }
+  },
+  varnock_page_has_decoded_picture__deps: ['$VarnockPictures'],
+  varnock_page_has_decoded_picture: function(path, size) {
+    var pictures = Module['varnockPictureWorkers'];
+    return pictures && pictures.has(VarnockPictures.name(path), size) ? 1 : 0;
+  },
+  varnock_page_take_decoded_picture__deps: ['$VarnockPictures'],
+  varnock_page_take_decoded_picture: function(path, size, hash, width, height) {
+    var pictures = Module['varnockPictureWorkers'];
+    var found = pictures && pictures.take(VarnockPictures.name(path), size, hash >>> 0);
+    VarnockPictures.held = found || null;
+    if (!found) return 0;
+    HEAP32[width >> 2] = found.width;
+    HEAP32[height >> 2] = found.height;
+    return 1;
+  },
+  varnock_page_copy_decoded_picture__deps: ['$VarnockPictures'],
+  varnock_page_copy_decoded_picture: function(into) {
+    var found = VarnockPictures.held;
+    VarnockPictures.held = null;
+    if (found && into) HEAPU8.set(new Uint8Array(found.pixels), into);
+  },
+
   varnock_page_game_now: function() {
     var still = Module['varnockStill'];
     return still ? still.now() : performance.now();

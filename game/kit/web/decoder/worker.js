@@ -1,0 +1,71 @@
+// The start of varnock-decode.js, which runs as a plain worker of the page
+// (picture_workers.js). Its first message is the compiled decoder; each one
+// after it is a picture, {id, bytes}, answered with {id, size, width,
+// height, hash, pixels} (the pixels' ArrayBuffer handed over), or {id, hash} when the kit
+// would refuse the file: the game's own load then reports it. A worker whose
+// code cannot start says {broken} once. (A pre-js: the runtime's names are in
+// scope.)
+(function() {
+  var compiled = null;
+  var receive = null;
+  var waiting = [];
+  var ready = false;
+
+  Module['instantiateWasm'] = function(imports, done) {
+    receive = function(module) {
+      WebAssembly.instantiate(module, imports).then(function(instance) {
+        done(instance, module);
+      }, broken);
+    };
+    if (compiled) receive(compiled);
+    return {};
+  };
+  Module['onAbort'] = broken;
+  Module['onRuntimeInitialized'] = function() {
+    ready = true;
+    waiting.splice(0).forEach(decode);
+  };
+
+  function broken() {
+    ready = false;
+    postMessage({broken: true});
+    close();
+  }
+
+  function decode(message) {
+    var bytes = new Uint8Array(message.bytes);
+    var data = _malloc(Math.max(1, bytes.length));
+    var result = _malloc(12);
+    var reply = {id: message.id, size: bytes.length};
+    var transfer = [];
+    try {
+      HEAPU8.set(bytes, data);
+      var pixels = _varnock_decode_png(data, bytes.length, result);
+      var words = result >> 2;
+      reply.hash = HEAPU32[words + 2];
+      if (pixels) {
+        reply.width = HEAPU32[words];
+        reply.height = HEAPU32[words + 1];
+        reply.pixels = HEAPU8.slice(pixels, pixels + reply.width * reply.height * 4).buffer;
+        transfer.push(reply.pixels);
+      }
+    } finally {
+      _varnock_decode_release();
+      _free(result);
+      _free(data);
+    }
+    postMessage(reply, transfer);
+  }
+
+  self.onmessage = function(event) {
+    var message = event.data;
+    if (message.module) {
+      compiled = message.module;
+      if (receive) receive(compiled);
+    } else if (ready) {
+      decode(message);
+    } else {
+      waiting.push(message);
+    }
+  };
+})();

@@ -1,0 +1,126 @@
+// The pictures are decoded off the page's thread as they arrive: plain
+// workers (no special headers needed) run the kit's own PNG decoding
+// (varnock-decode.js, compiled once here and handed to each) and hand the
+// pixels back. The game's load of the same file, same bytes, takes them
+// (library.js) instead of decoding on the page's thread; when a worker fails,
+// or the browser has none, the game decodes as before, to the same pixels.
+// Module.varnockPictureWorkers.counts says how the pictures went.
+(function() {
+  var kScript = 'varnock-decode.js';
+  var kCode = 'varnock-decode.wasm';
+  var kMost = 4;
+  // A picture not back from its worker by then (a worker stuck, its code
+  // never come) is left to the game, which must not wait on it for ever.
+  var kGiveUpMs = 10000;
+
+  var workers = [];
+  var jobs = {};        // id -> {path, worker, done, timer}
+  var nextId = 1;
+  var decoded = {};     // path -> {size, hash, width, height, pixels}
+  var counts = {sent: 0, decoded: 0, refused: 0, lost: 0, asked: 0, taken: 0};
+
+  function finish(id, result) {
+    var job = jobs[id];
+    if (!job) return;
+    delete jobs[id];
+    clearTimeout(job.timer);
+    --job.worker.pending;
+    if (result) decoded[job.path] = result;
+    job.done();
+  }
+
+  function retire(worker) {
+    workers = workers.filter(function(other) { return other !== worker; });
+    try { worker.handle.terminate(); } catch (e) {}
+    for (var id in jobs) {
+      if (jobs[id].worker === worker) {
+        ++counts.lost;
+        finish(id, null);
+      }
+    }
+  }
+
+  function start() {
+    if (typeof Worker != 'function' || typeof WebAssembly != 'object' ||
+        typeof WebAssembly.compileStreaming != 'function') return;
+    // One to spare for the page's own thread, but never fewer than two.
+    var cores = (typeof navigator == 'object' && navigator.hardwareConcurrency) || 2;
+    var count = Math.max(2, Math.min(kMost, cores - 1));
+    var code = WebAssembly.compileStreaming(fetch(kCode, {credentials: 'same-origin'}));
+    for (var i = 0; i < count; ++i) {
+      var worker;
+      try {
+        worker = {handle: new Worker(kScript), pending: 0};
+      } catch (e) {
+        break;
+      }
+      worker.handle.onmessage = function(event) {
+        var reply = event.data;
+        if (reply.broken) return retire(this);
+        if (reply.pixels) {
+          ++counts.decoded;
+          finish(reply.id, {size: reply.size, hash: reply.hash >>> 0, width: reply.width,
+                            height: reply.height, pixels: reply.pixels});
+        } else {
+          ++counts.refused;
+          finish(reply.id, null);
+        }
+      }.bind(worker);
+      worker.handle.onerror = function(event) {
+        if (event && event.preventDefault) event.preventDefault();
+        retire(this);
+      }.bind(worker);
+      workers.push(worker);
+    }
+    code.then(function(module) {
+      workers.forEach(function(worker) { worker.handle.postMessage({module: module}); });
+    }, function(error) {
+      console.warn('Varnock: ' + kCode + ' could not be loaded (' + error + '); the game decodes its pictures itself');
+      workers.slice().forEach(retire);
+    });
+  }
+
+  Module['varnockPictureWorkers'] = {
+    counts: counts,
+    // Whether there are workers to decode pictures (none: the game does).
+    running: function() { return workers.length > 0; },
+    // Decodes a copy of bytes in the least busy worker; done() once its
+    // pixels are kept (or it could not), at once when there is no worker.
+    decode: function(path, bytes, done) {
+      delete decoded[path];
+      if (!workers.length) return done();
+      var worker = workers.reduce(function(best, other) { return other.pending < best.pending ? other : best; });
+      var id = nextId++;
+      jobs[id] = {path: path, worker: worker, done: done, timer: setTimeout(function() {
+        if (!jobs[id]) return;
+        ++counts.lost;
+        finish(id, null);
+      }, kGiveUpMs)};
+      ++worker.pending;
+      ++counts.sent;
+      var copy = bytes.slice().buffer;
+      try {
+        worker.handle.postMessage({id: id, bytes: copy}, [copy]);
+      } catch (e) {
+        ++counts.lost;
+        finish(id, null);
+      }
+    },
+    // Whether pixels are kept for a file of path and size (every picture the
+    // game loads asks once).
+    has: function(path, size) {
+      ++counts.asked;
+      return !!decoded[path] && decoded[path].size == size;
+    },
+    // The pixels decoded from path's bytes when they match size and hash;
+    // null otherwise. Either way they are kept no longer.
+    take: function(path, size, hash) {
+      var found = decoded[path];
+      delete decoded[path];
+      if (!found || found.size != size || found.hash != hash) return null;
+      ++counts.taken;
+      return found;
+    }
+  };
+  start();
+})();
