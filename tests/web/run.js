@@ -773,7 +773,7 @@ check('arriving', async (session) => {
 // up with the download (no end, no jump back to its start) and goes on once
 // the rest is in.
 check('streaming', async (session) => {
-  const tunes = { 'assets/bgm/Title.ogg': 400 * 1024, 'assets/bgm/NormalPlay.ogg': 300 * 1024 };
+  const tunes = { 'assets/bgm/Title.ogg': 400 * 1024, 'assets/bgm/NormalPlay.ogg': 160 * 1024 };
   const release = {};
   const part = {};
   for (const [name, bytes] of Object.entries(tunes)) {
@@ -801,6 +801,8 @@ check('streaming', async (session) => {
     assert.notEqual(next, board, 'no new board after a right cut');
     assert.equal(await session.message(), null);
 
+    // The tune's held part is a few seconds of it, well inside the game's
+    // time, so the game is still on when the rest comes.
     let rms = 1;
     for (let tries = 0; tries < 40 && rms > 0; ++tries) rms = (await soundOutput(session)).rms;
     assert.equal(rms, 0, 'the game\'s tune never caught up with its download');
@@ -808,6 +810,7 @@ check('streaming', async (session) => {
     release['assets/bgm/NormalPlay.ogg']();
     await session.page.evaluate(() => window.Module.varnockAssets.allIn);
     assert.equal(await growing('bgm/NormalPlay.ogg'), false, 'every file counted in while a tune still streamed');
+    assert.ok(await readBoard(session), 'the game ended before its tune came');
     const on = await soundOutput(session);
     assert.ok(on.rms > 0.005, `the game's tune did not go on once in (RMS ${on.rms})`);
   } finally {
