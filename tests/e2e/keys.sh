@@ -23,12 +23,16 @@ on_exit "kill $gamePid 2>/dev/null"
 watch_game "$gamePid" "$E2E_SCRATCH/game.log"
 wait_for_window Varnock 30 >/dev/null || fail "the game shows no window"
 
-# A key held for a moment, shorter than the pointer's repeat delay.
+# An arrow goes down and up at once: a step moves on the press, and a hold
+# that a busy machine stretches past the repeat delay would step twice. Any
+# other key is held for a moment, so that a frame sees it down. Each press is
+# one xdotool, with no process start between its down and its up.
 press() {
   xdotool windowfocus --sync "$(game_window)" 2>/dev/null || true
-  xdotool keydown "$1"
-  sleep 0.1
-  xdotool keyup "$1"
+  case $1 in
+    Up | Down | Left | Right) xdotool keydown "$1" keyup "$1" ;;
+    *) xdotool keydown "$1" sleep 0.1 keyup "$1" ;;
+  esac
   sleep 0.08
 }
 
