@@ -213,8 +213,16 @@
     told.add(kind);
     const lines = $('notice-text').textContent;
     $('notice-text').textContent = lines ? `${lines}\n${text}` : text;
+    placeNotice();
     $('notice').hidden = false;
   }
+  // Below the bar when the bar is a row across the top, so that its buttons
+  // (音量設定 among them) stay in reach while the notice is up.
+  function placeNotice() {
+    const bar = $('bar').getBoundingClientRect();
+    $('notice').style.top = bar.width > bar.height && bar.bottom < innerHeight / 3 ? `${Math.round(bar.bottom) + 6}px` : '';
+  }
+  addEventListener('resize', () => { if (!$('notice').hidden) placeNotice(); });
   $('notice-close').addEventListener('click', () => {
     $('notice').hidden = true;
     if (running) canvas.focus({ preventScroll: true });
