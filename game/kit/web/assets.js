@@ -338,6 +338,8 @@
 
   var beforeMainHeld = false;
   Module['varnockAssets'] = {
+    // The name a file was fetched by, from the path a load reads it by.
+    inFolder: inFolder,
     // Whether the file a load job reads (a path in the game's folder, or
     // relative to it) is still on its way; its language twin counts too.
     arriving: function(path) {

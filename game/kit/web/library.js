@@ -257,10 +257,8 @@ var LibraryVarnockPage = {
   // size when they came from those very bytes (1; 0 when not), and a copy.
   $VarnockPictures: {
     held: null,
-    // The name the page fetched the file by, relative to the game's folder.
     name: function(path) {
-      path = UTF8ToString(path).replace(/^\.\//, '');
-      return path.indexOf('/varnock/') == 0 ? path.slice('/varnock/'.length) : path;
+      return Module['varnockAssets'].inFolder(UTF8ToString(path));
     }
   },
   varnock_page_has_decoded_picture__deps: ['$VarnockPictures'],
