@@ -160,6 +160,26 @@ TEST_F(PrefetchTest, AFilePrefetchedForTwoRequestsServesBoth) {
   EXPECT_EQ(Drawn(third, 6, 4), Picture(3));
 }
 
+// A picture with a twin in the player's language: its prefetch read the
+// twin, and the request takes that without loading it again.
+TEST_F(PrefetchTest, ATwinsPrefetchIsTaken) {
+  fs::create_directories(folder_.path() / "img" / "en");
+  std::string image = WritePicture("img/Worded.png", 3);
+  WriteImage("img/en/Worded.png", 6, 4, Picture(4));
+  ASSERT_EQ(KitSetImageLanguage("en"), 0);
+  for (Meet meet : {Meet::DoneAsync, Meet::QueuedAsync}) {
+    SCOPED_TRACE(int(meet));
+    int32_t handle = RequestAfterPrefetch(meet, image, kKitPrefetchImage, [&] {
+      int32_t loaded = KitLoadImage(image.c_str(), 0);
+      // Loaded again, it would wait behind the gate.
+      if (meet == Meet::DoneAsync) EXPECT_EQ(KitIsLoadPending(loaded), 0);
+      return loaded;
+    });
+    EXPECT_EQ(Drawn(handle, 6, 4), Picture(4));
+    EXPECT_EQ(kit::PrefetchesHeld(), 0u);
+  }
+}
+
 // What the file is at the prefetch and what becomes of it before the request.
 enum class Content { None, Garbage, A, B };
 enum class Change { Nothing, Remove, Rewrite, RewriteSameSize, Rename };

@@ -207,7 +207,8 @@ bool Request(const char* path, const SheetLayout& layout, int32_t* out) {
                      : LoadPixels(file, key));
   };
   bool async = AsyncLoadingOn();
-  if (TakePrefetch(PrefetchName(file, key), path, async, adopt) == PrefetchTaken::None) {
+  // The prefetch read the twin, so the twin is the file it must still be.
+  if (TakePrefetch(PrefetchName(file, key), file.c_str(), async, adopt) == PrefetchTaken::None) {
     if (async) {
       PostLoadJob([file, layout, key, handles] { Complete(handles, layout, LoadPixels(file, key)); },
                   path);
