@@ -139,6 +139,8 @@
   otherwise('canvas', canvas);
   // The game's edition, which it takes from the locale as on the desktop.
   otherwise('varnockLanguage', window.varnockLocale.ready);
+  // The offline copy the game's files are read from first (index.html).
+  otherwise('varnockAssetCopy', window.varnockCopy);
   otherwise('print', (text) => console.log(text));
   otherwise('printErr', (text) => console.error(text));
   chain('onRuntimeInitialized', () => { running = true; });

@@ -1,6 +1,7 @@
 // Keeps one version of the whole site for playing offline: exactly the files
 // that files.json lists, in a cache named after the version app.js registered
-// (a digest of files.json), so a new build replaces the old copy whole.
+// (a digest of files.json), so a new build replaces the old copy whole. The
+// page it serves reads the game's files from that cache itself (index.html).
 //
 // A copy is all or nothing: each file must have the SHA-256 files.json gives
 // it. A server caught halfway through a deploy (a new list, an old file) is

@@ -1094,6 +1094,11 @@ check('offline', async (session, site) => {
   await session.page.setOfflineMode(true);
   await session.waitForLoaded();
   await waitForScreen(session, 'title');
+  // The game's files came from the copy's cache itself, not by a fetch the
+  // worker answered.
+  const fetched = await session.page.evaluate(() => performance.getEntriesByType('resource')
+    .map((entry) => entry.name).filter((name) => /\/assets\//.test(name)));
+  assert.deepEqual(fetched, []);
   await session.click(...kTitleMenu.start);
   await waitForBoard(session);
 

@@ -19,15 +19,26 @@
   var kFolder = '/varnock/';
   var kSite = 'assets/';
   var kTwinFolder = /^img\/([a-z]{2,3})\//;
+  // From the network a few at a time, so the title's files have the
+  // bandwidth; from the page's offline copy all at once.
   var kParallel = 3;
+  var kParallelFromCopy = 8;
   var kRetryMs = 1000;
   var kStreamed = /\.ogg$/;
+  // A tune's first bytes: the title's tune plays as soon as the title is up,
+  // so some seconds of it; the others only once a game starts, long after
+  // the rest has come, so their headers and first pages alone.
   var kStreamStart = 128 * 1024;
+  var kStreamStartLater = 32 * 1024;
 
   var all = Module['varnockAssetFiles'] || [];
   var order = Module['varnockAssetOrder'] || [];
   var beforeMain = Module['varnockAssetsBeforeMain'] || 0;
   var forTitle = Module['varnockAssetsForTitle'] || order.length;
+  // A promise of the Cache that holds the page's offline copy of the site
+  // (null without one): a file in it is read from there, not fetched.
+  var copy = Module['varnockAssetCopy'] || null;
+  var parallel = copy ? kParallelFromCopy : kParallel;
 
   // path -> 'arriving' | 'streaming' (a tune's first bytes in) | 'in' | 'failed'
   var state = {};
@@ -187,7 +198,7 @@
         tune.held.push(chunk);
         tune.got += chunk.length;
         writeTune(path);
-        if (state[path] == 'arriving' && tune.got >= kStreamStart) {
+        if (state[path] == 'arriving' && tune.got >= firstBytes(path)) {
           state[path] = 'streaming';
           next();
         }
@@ -214,7 +225,7 @@
   // read as it comes.
   function fetchTune(path) {
     var url = kSite + path;
-    return fetch(url, {credentials: 'same-origin', headers: {'Range': 'bytes=0-' + (kStreamStart - 1)}}).then(function(response) {
+    return fetch(url, {credentials: 'same-origin', headers: {'Range': 'bytes=0-' + (firstBytes(path) - 1)}}).then(function(response) {
       if (!response.ok) throw {status: response.status};
       if (response.status != 206) return streamTune(path, response.body, 0);
       var whole = /\/(\d+)$/.exec(response.headers.get('Content-Range') || '');
@@ -252,14 +263,28 @@
     removeRunDependency('varnock-assets');
   }
 
+  // The file's response in the offline copy, or null.
+  function kept(path) {
+    if (!copy) return Promise.resolve(null);
+    return Promise.resolve(copy).then(function(cache) {
+      return cache ? cache.match(new URL(kSite + path, location.href).href) : null;
+    }).then(function(response) {
+      return response && response.ok ? response : null;
+    }, function() { return null; });
+  }
+
   function fetchOne(path, retried) {
     var streamed = kStreamed.test(path) && typeof ReadableStream != 'undefined';
-    (streamed ? fetchTune(path) : fetch(kSite + path, {credentials: 'same-origin'}).then(function(response) {
-      if (!response.ok) throw {status: response.status};
-      return response.arrayBuffer().then(function(body) {
-        settle(path, new Uint8Array(body));
+    kept(path).then(function(response) {
+      // A whole file at hand, a tune too: nothing to stream.
+      if (response) return response.arrayBuffer().then(function(body) { settle(path, new Uint8Array(body)); });
+      return streamed ? fetchTune(path) : fetch(kSite + path, {credentials: 'same-origin'}).then(function(response) {
+        if (!response.ok) throw {status: response.status};
+        return response.arrayBuffer().then(function(body) {
+          settle(path, new Uint8Array(body));
+        });
       });
-    })).then(null, function(error) {
+    }).then(null, function(error) {
       if (tunes[path]) {
         // A tune the game already plays ends where its bytes do; one it
         // does not yet read starts again.
@@ -294,6 +319,10 @@
     });
   }
 
+  function firstBytes(tune) {
+    return forTheTitle(tune) ? kStreamStart : kStreamStartLater;
+  }
+
   function forTheTitle(path) {
     return order.slice(0, forTitle).some(function(wanted) { return path == wanted || path == twinOf(wanted); });
   }
@@ -316,8 +345,8 @@
         resume();
       });
     }
-    var open = titleReady();
-    while (running < kParallel && queue.length) {
+    var open = titleReady() || copy;
+    while (running < parallel && queue.length) {
       var at = open ? 0 : queue.findIndex(forTheTitle);
       if (at < 0) break;
       ++running;
