@@ -18,6 +18,8 @@
 # measures the start on a phone held sideways (915 x 412, DPR 2.625, touch,
 # CPU 4x slower) on "slow 4G", "fast 4G" and an unshaped network: the first
 # visit's title, the bytes before it, and the next visit from the worker's copy.
+# NETWORKS=unshaped (or a comma list of slow_4G, fast_4G, unshaped) runs only
+# those; TRACE=1 traces each start (VARNOCK_TRACE_DIR=DIR keeps the traces).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = --phone ]; then
@@ -25,7 +27,8 @@ if [ "${1:-}" = --phone ]; then
   [ -f "$site/varnock.wasm" ] || { echo "no site in $site: bash tools/web.sh --build" >&2; exit 1; }
   (cd "$top/tests/web" && [ -d node_modules/puppeteer-core ] || PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --ignore-scripts)
   echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-  NODE_PATH="$top/tests/web/node_modules" node "$top/bench/web/bench.js" --site "$site" --only phone
+  NODE_PATH="$top/tests/web/node_modules" node "$top/bench/web/bench.js" --site "$site" --only phone \
+    --trace "${TRACE:-0}" --networks "${NETWORKS:-slow_4G,fast_4G,unshaped}"
   echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
   exit 0
 fi

@@ -333,17 +333,18 @@ async function runPhone(server) {
     }
   });
   const results = [];
-  for (const network of kNetworks) {
+  const wanted = args.networks ? args.networks.split(',') : null;
+  for (const network of kNetworks.filter((n) => !wanted || wanted.includes(n.name.replace(' ', '_')))) {
     const context = await browser.createBrowserContext();
     context.__network = network;
     let page = await phonePage(context, network);
-    const first = await untracedFirstTitleFrame(page, server.url);
+    const first = await firstTitleFrame(page, server.url);
     first.workers = page.__workers;
     const bytes = await bytesBeforeTitle(page);
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 240000, polling: 200 });
     await page.close();
     page = await phonePage(context, network);
-    const next = await untracedFirstTitleFrame(page, server.url);
+    const next = await firstTitleFrame(page, server.url);
     next.workers = page.__workers;
     await page.close();
     await context.close();
