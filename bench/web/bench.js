@@ -288,7 +288,16 @@ async function phonePage(context, network) {
       .then(() => { page.__workers.slowed += 1; }, () => { page.__workers.not += 1; });
   });
   await shapeNetwork(session, network);
+  // The page thread's busy time, which a busy machine stretches less than
+  // the wall clock: what a change of the page's own work shows in.
+  await session.send('Performance.enable');
+  page.__session = session;
   return page;
+}
+
+async function pageThreadBusy(page) {
+  const metrics = (await page.__session.send('Performance.getMetrics')).metrics;
+  return metrics.find((m) => m.name === 'TaskDuration').value * 1000;
 }
 
 // What the page took from the network up to its title frame: every response
@@ -339,12 +348,14 @@ async function runPhone(server) {
     context.__network = network;
     let page = await phonePage(context, network);
     const first = await firstTitleFrame(page, server.url);
+    first.busy = await pageThreadBusy(page);
     first.workers = page.__workers;
     const bytes = await bytesBeforeTitle(page);
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 240000, polling: 200 });
     await page.close();
     page = await phonePage(context, network);
     const next = await firstTitleFrame(page, server.url);
+    next.busy = await pageThreadBusy(page);
     next.workers = page.__workers;
     await page.close();
     await context.close();
@@ -358,7 +369,8 @@ async function runPhone(server) {
     const k = r.bytes.kinds;
     console.log(`phone.${r.network.name.replace(' ', '_').padEnd(9)} first visit ${s(r.first.title).padStart(8)}   next visit ${s(r.next.title).padStart(7)}` +
       `   before the title ${mib(r.bytes.bytes)} (code ${mib(k.code)}, pictures ${mib(k.pictures)}, music ${mib(k.music)}, other ${mib(k.other)})` +
-      `   workers slowed ${r.first.workers.slowed}+${r.next.workers.slowed}, not ${r.first.workers.not}+${r.next.workers.not}`);
+      `   workers slowed ${r.first.workers.slowed}+${r.next.workers.slowed}, not ${r.first.workers.not}+${r.next.workers.not}` +
+      `   page thread busy ${s(r.first.busy)} + ${s(r.next.busy)}`);
   }
   for (const r of results) {
     breakdown(`phone.${r.network.name.replace(' ', '_')}.first_visit`, r.first);
