@@ -41,7 +41,8 @@
   const sources = new Map();
   function apply(code) {
     current = code;
-    document.documentElement.lang = code;
+    // Only what changes is written: each change costs the page a restyle.
+    if (document.documentElement.lang !== code) document.documentElement.lang = code;
     for (const element of document.querySelectorAll('[data-l10n]')) {
       let source = sources.get(element);
       if (!source) {
@@ -52,8 +53,12 @@
         sources.set(element, source);
       }
       for (const [what, text] of Object.entries(source)) {
-        if (what === 'text') element.textContent = T(text);
-        else element.setAttribute(what, T(text));
+        const value = T(text);
+        if (what === 'text') {
+          if (element.textContent !== value) element.textContent = value;
+        } else if (element.getAttribute(what) !== value) {
+          element.setAttribute(what, value);
+        }
       }
     }
     const manifest = document.querySelector('link[rel="manifest"]');

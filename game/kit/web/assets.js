@@ -132,7 +132,8 @@
       return;
     }
     if (bytes) {
-      FS.writeFile(kFolder + path, bytes);
+      // The folder keeps the fetched bytes themselves, not a copy.
+      FS.writeFile(kFolder + path, bytes, {canOwn: true});
     } else {
       try { FS.unlink(kFolder + path); } catch (e) {}
     }
