@@ -135,25 +135,20 @@ void PostLoadJob(std::function<void()> job, const char* path) {
 
 bool RunOneLoadJob() { return RunOneLoadJob(nullptr); }
 
-bool RunOneLoadJob(bool (*waiting)(const char* path)) {
+namespace {
+
+// Takes the chosen job out of the queue and runs it on this thread; false
+// when pick found none.
+template <typename Pick>
+bool RunQueued(Pick pick) {
   LoaderPool& pool = Pool();
   std::function<void()> job;
   {
     std::lock_guard lock(pool.mutex);
-    auto pick = pool.jobs.end();
-    for (auto it = pool.jobs.begin(); it != pool.jobs.end(); ++it) {
-      if (!it->file) {
-        if (it == pool.jobs.begin()) pick = it;
-        break;
-      }
-      if (!waiting || !waiting(it->path.c_str())) {
-        pick = it;
-        break;
-      }
-    }
-    if (pick == pool.jobs.end()) return false;
-    job = std::move(pick->run);
-    pool.jobs.erase(pick);
+    auto chosen = pick(pool.jobs);
+    if (chosen == pool.jobs.end()) return false;
+    job = std::move(chosen->run);
+    pool.jobs.erase(chosen);
     ++pool.running;
   }
   job();
@@ -164,6 +159,32 @@ bool RunOneLoadJob(bool (*waiting)(const char* path)) {
   pool.progress.notify_all();
   if (pool.jobs.empty() && pool.running == 0) pool.idle.notify_all();
   return true;
+}
+
+}  // namespace
+
+bool RunOneLoadJob(bool (*waiting)(const char* path)) { return RunOneLoadJob(waiting, nullptr); }
+
+bool RunOneLoadJob(bool (*waiting)(const char* path), bool (*later)(const char* path)) {
+  return RunQueued([waiting, later](std::deque<LoaderPool::Job>& jobs) {
+    bool held = false;   // a job before this one waits for its file
+    for (auto it = jobs.begin(); it != jobs.end(); ++it) {
+      if (!it->file) return held ? jobs.end() : it;
+      if (waiting && waiting(it->path.c_str())) {
+        held = true;
+      } else if (!later || !later(it->path.c_str())) {
+        return it;
+      }
+    }
+    return jobs.end();
+  });
+}
+
+bool RunQueuedLoadJob(const std::string& path) {
+  return RunQueued([&path](std::deque<LoaderPool::Job>& jobs) {
+    return std::find_if(jobs.begin(), jobs.end(),
+                        [&path](const LoaderPool::Job& job) { return job.file && job.path == path; });
+  });
 }
 
 void WaitForLoadJobs() {

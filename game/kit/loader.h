@@ -54,6 +54,13 @@ bool RunOneLoadJob();               // runs the next queued load on this thread;
 // answers true for its path); a job without a file waits for those before
 // it. False when none of the queued ones can run yet.
 bool RunOneLoadJob(bool (*waiting)(const char* path));
+// The same, passing over the loads that later answers true for too (they
+// count as done already, and may wait for the others); those hold back no
+// job without a file.
+bool RunOneLoadJob(bool (*waiting)(const char* path), bool (*later)(const char* path));
+// Runs the first queued load of the file at path now, on this thread, ahead
+// of the others; false when none is queued. Only where no loader threads run.
+bool RunQueuedLoadJob(const std::string& path);
 
 // Prefetching: a file decoded on the loaders before it is asked
 // for, so that its requests find it done. A request that comes while it is

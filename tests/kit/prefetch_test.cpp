@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "kit/loader.h"
+#include "kit/platform_pictures.h"
 #include "kit/sound/sound.h"
 #include "kit/win32.h"
 #include "kit_test_util.h"
@@ -172,12 +173,51 @@ TEST_F(PrefetchTest, ATwinsPrefetchIsTaken) {
     int32_t handle = RequestAfterPrefetch(meet, image, kKitPrefetchImage, [&] {
       int32_t loaded = KitLoadImage(image.c_str(), 0);
       // Loaded again, it would wait behind the gate.
-      if (meet == Meet::DoneAsync) EXPECT_EQ(KitIsLoadPending(loaded), 0);
+      if (meet == Meet::DoneAsync) {
+        EXPECT_EQ(KitIsLoadPending(loaded), 0);
+      }
       return loaded;
     });
     EXPECT_EQ(Drawn(handle, 6, 4), Picture(4));
     EXPECT_EQ(kit::PrefetchesHeld(), 0u);
   }
+}
+
+// A picture whose pixels the platform already holds counts as loaded while
+// its load still waits in the queue, and loads the moment it is drawn or
+// cut; any other stays pending until its load has run.
+TEST_F(PrefetchTest, APictureThePlatformHoldsCountsAsLoadedUntilItIsWanted) {
+  static std::string held;
+  held = WritePicture("held.png", 5);
+  std::string other = WritePicture("other.png", 6);
+  kit::SetPictureReadyQuery([](const char* path) { return held == path; });
+  const std::vector<uint32_t> picture = Picture(5);
+  std::vector<uint32_t> rightFrame;
+  for (int y = 0; y < 4; ++y) {
+    rightFrame.insert(rightFrame.end(), picture.begin() + y * 6 + 3, picture.begin() + y * 6 + 6);
+  }
+  LoaderGate gate;
+  KitSetAsyncLoading(1);
+  int32_t image = KitLoadImage(held.c_str(), 0);
+  int32_t frames[2] = {-1, -1};
+  ASSERT_EQ(KitLoadImageSheet(held.c_str(), 2, 2, 1, 3, 4, frames, 0), 0);
+  int32_t waiting = KitLoadImage(other.c_str(), 0);
+  KitSetAsyncLoading(0);
+  EXPECT_EQ(KitIsLoadPending(image), 0);
+  EXPECT_EQ(KitIsLoadPending(frames[1]), 0);
+  EXPECT_EQ(KitIsLoadPending(waiting), 1);
+
+  EXPECT_EQ(Drawn(image, 6, 4), picture);
+  int32_t cut = KitCutSubImage(0, 0, 3, 4, frames[1]);
+  ASSERT_GE(cut, 0);
+  EXPECT_EQ(Drawn(cut, 3, 4), rightFrame);
+  // Not held: drawn, it draws nothing yet.
+  EXPECT_EQ(Drawn(waiting, 6, 4), std::vector<uint32_t>(24, 0xFF000000u));
+  EXPECT_EQ(KitIsLoadPending(waiting), 1);
+  gate.Open();
+  KitHeadlessWaitForLoads();
+  EXPECT_EQ(Drawn(waiting, 6, 4), Picture(6));
+  kit::SetPictureReadyQuery(nullptr);
 }
 
 // What the file is at the prefetch and what becomes of it before the request.

@@ -725,10 +725,9 @@ check('title-without-workers', async (session) => {
       const counts = await pictureCounts(session);
       assert.ok(counts.asked >= 5 && counts.taken === 0, `${c.name}: ${JSON.stringify(counts)}`);
       if (c.hold) {
-        // Let the held answer finish before the page goes.
+        // Let the held answer finish before the page goes: a worker starts on it.
         release();
-        await session.waitFor('the decoder', () => performance.getEntriesByType('resource')
-          .some((e) => e.name.endsWith('/varnock-decode.wasm')), 30);
+        await session.waitFor('a picture worker\'s start', () => Module.varnockPictureWorkers.counts.started > 0, 30);
       }
     } finally {
       if (c.hold) release();

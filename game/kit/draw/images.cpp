@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -35,7 +36,13 @@ struct ImageEntry {
   int y = 0;
   int width = 0;    // 0 for a whole image not yet decoded
   int height = 0;
+  // While pending in the background: the path its load job was queued under,
+  // and the file that job reads (its language twin, if any).
+  std::string job;
+  std::string file;
 };
+
+std::atomic<PictureReadyQuery> readyQuery{nullptr};
 
 struct Registry {
   std::mutex mutex;
@@ -201,6 +208,14 @@ bool Request(const char* path, const SheetLayout& layout, int32_t* out) {
     language = registry.language;
   }
   std::string file = LanguagePath(path, language);
+  if (AsyncLoadingOn()) {
+    std::lock_guard lock(registry.mutex);
+    for (int32_t handle : handles) {
+      ImageEntry& entry = registry.images[handle];
+      entry.job = path;
+      entry.file = file;
+    }
+  }
   PrefetchAdopt adopt = [file, layout, key, handles](bool adopted, PrefetchResult result) {
     Complete(handles, layout,
              adopted ? std::static_pointer_cast<const Pixels>(std::move(result))
@@ -221,8 +236,35 @@ bool Request(const char* path, const SheetLayout& layout, int32_t* out) {
   return true;
 }
 
+// Whether a pending entry's pixels are as good as there (PictureReadyQuery).
+bool ReadyAhead(const ImageEntry& entry) {
+  PictureReadyQuery ready = readyQuery.load();
+  return !entry.pixels && !entry.file.empty() && ready && ready(entry.file.c_str());
+}
+
+// A load that counts as done before it ran (ReadyAhead) runs now: its pixels
+// are wanted. The platform that answers so runs no loader threads.
+void FinishAhead(int32_t handle) {
+  Registry& registry = Images();
+  std::string job;
+  {
+    std::lock_guard lock(registry.mutex);
+    auto found = registry.images.find(handle);
+    if (found == registry.images.end() || !ReadyAhead(found->second)) return;
+    job = found->second.job;
+  }
+  // Its request may have been adopted by a prefetch queued under the same
+  // path: the jobs of the path run in turn until the handle has its pixels.
+  while (RunQueuedLoadJob(job)) {
+    std::lock_guard lock(registry.mutex);
+    auto found = registry.images.find(handle);
+    if (found == registry.images.end() || found->second.pixels) return;
+  }
+}
+
 // A copy of a loaded entry, or false for a pending or unknown handle.
 bool LoadedEntry(int32_t handle, ImageEntry& entry) {
+  FinishAhead(handle);
   Registry& registry = Images();
   std::lock_guard lock(registry.mutex);
   auto found = registry.images.find(handle);
@@ -392,8 +434,10 @@ int ImageLoadPending(int32_t handle) {
   std::lock_guard lock(registry.mutex);
   auto found = registry.images.find(handle);
   if (found == registry.images.end()) return -1;
-  return found->second.pixels ? 0 : 1;
+  return found->second.pixels || ReadyAhead(found->second) ? 0 : 1;
 }
+
+void SetPictureReadyQuery(PictureReadyQuery query) { readyQuery = query; }
 
 bool ImageRelease(int32_t handle) {
   Registry& registry = Images();
@@ -438,6 +482,7 @@ int KitLoadImageSheet(const char* path, int count, int across, int down, int wid
 }
 
 int32_t KitCutSubImage(int x, int y, int width, int height, int32_t source) {
+  kit::FinishAhead(source);
   kit::Registry& registry = kit::Images();
   std::lock_guard lock(registry.mutex);
   auto found = registry.images.find(source);

@@ -277,7 +277,10 @@
   function fetchOne(path, retried) {
     var streamed = kStreamed.test(path) && typeof ReadableStream != 'undefined';
     kept(path).then(function(response) {
-      // A whole file at hand, a tune too: nothing to stream.
+      // A tune plays on its first bytes here too, the rest read once the
+      // others are in: the page reads a body a piece at a time, between the
+      // game's own work.
+      if (response && streamed) return streamTune(path, response.body, 0);
       if (response) return response.arrayBuffer().then(function(body) { settle(path, new Uint8Array(body)); });
       return streamed ? fetchTune(path) : fetch(kSite + path, {credentials: 'same-origin'}).then(function(response) {
         if (!response.ok) throw {status: response.status};
@@ -376,6 +379,20 @@
       path = inFolder(path);
       var on = function(file) { return state[file] == 'arriving' || decoding[file]; };
       return !!(on(path) || on(twinOf(path)));
+    },
+    // Whether a load of the file may wait until the others have run: a
+    // picture that is in, whose pixels the workers hold, so that its
+    // handles count as loaded already (pictures.cpp).
+    deferrable: function(path) {
+      path = inFolder(path);
+      var file = state[twinOf(path)] ? twinOf(path) : path;
+      var pictures = Module['varnockPictureWorkers'];
+      if (!/\.png$/.test(file) || state[file] != 'in' || decoding[file] || !pictures) return false;
+      try {
+        return pictures.ready(file, FS.stat(kFolder + file).size);
+      } catch (e) {
+        return false;
+      }
     },
     // Whether a file the game reads already is still being written into.
     growing: function(path) {

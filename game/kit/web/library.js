@@ -238,6 +238,12 @@ var LibraryVarnockPage = {
     if (typeof Module['varnockLoaded'] == 'function') Module['varnockLoaded']();
   },
 
+  // Whether a load may wait for the others, its pictures held (assets.js).
+  varnock_page_file_deferrable: function(path) {
+    var assets = Module['varnockAssets'];
+    return assets && assets.deferrable(UTF8ToString(path)) ? 1 : 0;
+  },
+
   // Whether the page is still fetching the file a load reads (assets.js).
   varnock_page_file_arriving: function(path) {
     var assets = Module['varnockAssets'];
@@ -265,6 +271,11 @@ var LibraryVarnockPage = {
   varnock_page_has_decoded_picture: function(path, size) {
     var pictures = Module['varnockPictureWorkers'];
     return pictures && pictures.has(VarnockPictures.name(path), size) ? 1 : 0;
+  },
+  varnock_page_picture_ready__deps: ['$VarnockPictures'],
+  varnock_page_picture_ready: function(path, size) {
+    var pictures = Module['varnockPictureWorkers'];
+    return pictures && pictures.ready(VarnockPictures.name(path), size) ? 1 : 0;
   },
   varnock_page_take_decoded_picture__deps: ['$VarnockPictures'],
   varnock_page_take_decoded_picture: function(path, size, hash, width, height) {

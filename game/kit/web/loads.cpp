@@ -7,6 +7,9 @@
 // loading bar waits for), goes on the page's performance timeline.
 // The page fetches the game's files as the game runs (assets.js): a load
 // whose file is still on its way stays queued, and the others go ahead of it.
+// A picture the page's workers have decoded already counts as loaded
+// (pictures.cpp): its load waits until the others have run, so the title
+// does not wait for the other scenes' pictures to be copied in.
 // A tune counts as there once its first bytes are (the page says when), and
 // plays on as the rest lands in its file.
 #include <algorithm>
@@ -19,6 +22,7 @@ extern "C" void varnock_page_measure_loads(double start, double end, int loads, 
                                            double longest, int frames, int sleeps, double overrun);
 extern "C" int varnock_page_file_arriving(const char* path);
 extern "C" int varnock_page_file_growing(const char* path);
+extern "C" int varnock_page_file_deferrable(const char* path);
 
 namespace kit::web {
 namespace {
@@ -49,6 +53,7 @@ LoadStretch stretch;
 
 bool FileArriving(const char* path) { return varnock_page_file_arriving(path) != 0; }
 bool FileGrowing(const char* path) { return varnock_page_file_growing(path) != 0; }
+bool FileDeferrable(const char* path) { return varnock_page_file_deferrable(path) != 0; }
 
 void CloseStretch() {
   if (!stretch.open) return;
@@ -66,7 +71,7 @@ LoadRun RunLoadsUntil(double until, bool atLeastOne, int LoadStretch::*use) {
   while (atLeastOne || run.now < until) {
     atLeastOne = false;
     double began = run.now;
-    if (!RunOneLoadJob(FileArriving)) {
+    if (!RunOneLoadJob(FileArriving, FileDeferrable) && !RunOneLoadJob(FileArriving)) {
       // Loads waiting for their files keep the stretch open.
       run.drained = !LoadJobsInFlight();
       break;

@@ -1,6 +1,6 @@
 // The pictures are decoded off the page's thread as they arrive: plain
 // workers (no special headers needed) run the kit's own PNG decoding
-// (varnock-decode.js, compiled once here and handed to each) and hand the
+// (varnock-decode.js, each compiling it on its own thread) and hand the
 // pixels back. The game's load of the same file, same bytes, takes them
 // (library.js) instead of decoding on the page's thread; when a worker fails,
 // or the browser has none, the game decodes as before, to the same pixels.
@@ -17,7 +17,7 @@
   var jobs = {};        // id -> {path, worker, done, timer}
   var nextId = 1;
   var decoded = {};     // path -> {size, hash, width, height, pixels}
-  var counts = {sent: 0, decoded: 0, refused: 0, lost: 0, asked: 0, taken: 0};
+  var counts = {started: 0, sent: 0, decoded: 0, refused: 0, lost: 0, asked: 0, taken: 0};
 
   function finish(id, result) {
     var job = jobs[id];
@@ -46,7 +46,6 @@
     // One to spare for the page's own thread, but never fewer than two.
     var cores = (typeof navigator == 'object' && navigator.hardwareConcurrency) || 2;
     var count = Math.max(2, Math.min(kMost, cores - 1));
-    var code = WebAssembly.compileStreaming(fetch(kCode, {credentials: 'same-origin'}));
     for (var i = 0; i < count; ++i) {
       var worker;
       try {
@@ -56,7 +55,14 @@
       }
       worker.handle.onmessage = function(event) {
         var reply = event.data;
-        if (reply.broken) return retire(this);
+        if (reply.started) {
+          ++counts.started;
+          return;
+        }
+        if (reply.broken) {
+          console.warn('Varnock: a picture worker could not start; the game decodes its pictures itself');
+          return retire(this);
+        }
         if (reply.pixels) {
           ++counts.decoded;
           finish(reply.id, {size: reply.size, hash: reply.hash >>> 0, width: reply.width,
@@ -70,14 +76,9 @@
         if (event && event.preventDefault) event.preventDefault();
         retire(this);
       }.bind(worker);
+      worker.handle.postMessage({code: kCode});
       workers.push(worker);
     }
-    code.then(function(module) {
-      workers.forEach(function(worker) { worker.handle.postMessage({module: module}); });
-    }, function(error) {
-      console.warn('Varnock: ' + kCode + ' could not be loaded (' + error + '); the game decodes its pictures itself');
-      workers.slice().forEach(retire);
-    });
   }
 
   Module['varnockPictureWorkers'] = {
@@ -110,6 +111,11 @@
     // game loads asks once).
     has: function(path, size) {
       ++counts.asked;
+      return !!decoded[path] && decoded[path].size == size;
+    },
+    // Whether pixels are kept for a file of path and size, not counted as a
+    // load's asking (the game asks whether a queued load may count as done).
+    ready: function(path, size) {
       return !!decoded[path] && decoded[path].size == size;
     },
     // The pixels decoded from path's bytes when they match size and hash;

@@ -22,6 +22,8 @@ void RunLoadsAfterFrame(double nextFrame, bool stillFrame);
 LoadRun RunLoadsInSleep(double due);
 // Tells the sound side which files the page is still writing into.
 void WatchGrowingFiles();
+// The pictures the page's workers decoded count as loaded while queued.
+void WatchDecodedPictures();
 
 // web_audio.cpp: pulls the mixer by the clock while the page's audio does not
 // run yet (no gesture so far), so plays keep their time. Once a frame.

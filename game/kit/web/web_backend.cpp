@@ -218,6 +218,7 @@ bool Init(const Settings&) {
   page.pacer = FramePacer(PageNow());
   NavReset(ThePointerNav());
   WatchGrowingFiles();
+  WatchDecodedPictures();
   return true;
 }
 

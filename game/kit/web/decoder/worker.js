@@ -1,9 +1,11 @@
 // The start of varnock-decode.js, which runs as a plain worker of the page
-// (picture_workers.js). Its first message is the compiled decoder; each one
-// after it is a picture, {id, bytes}, answered with {id, size, width,
-// height, hash, pixels} (the pixels' ArrayBuffer handed over), or {id, hash} when the kit
-// would refuse the file: the game's own load then reports it. A worker whose
-// code cannot start says {broken} once. (A pre-js: the runtime's names are in
+// (picture_workers.js). Its first message names the decoder's code, {code:
+// url}, which it fetches and compiles on its own thread (the page's thread is
+// busiest just then); each one after it is a picture, {id, bytes}, answered
+// with {id, size, width, height, hash, pixels} (the pixels' ArrayBuffer
+// handed over), or {id, hash} when the kit would refuse the file: the game's
+// own load then reports it. A worker says {started} once its code runs, or
+// {broken} once when it cannot start. (A pre-js: the runtime's names are in
 // scope.)
 (function() {
   var compiled = null;
@@ -23,6 +25,7 @@
   Module['onAbort'] = broken;
   Module['onRuntimeInitialized'] = function() {
     ready = true;
+    postMessage({started: true});
     waiting.splice(0).forEach(decode);
   };
 
@@ -59,9 +62,15 @@
 
   self.onmessage = function(event) {
     var message = event.data;
-    if (message.module) {
-      compiled = message.module;
-      if (receive) receive(compiled);
+    if (message.code) {
+      var code = fetch(message.code, {credentials: 'same-origin'}).then(function(response) {
+        if (!response.ok) throw new Error(message.code + ': ' + response.status);
+        return WebAssembly.compileStreaming(response);
+      });
+      code.then(function(module) {
+        compiled = module;
+        if (receive) receive(compiled);
+      }, broken);
     } else if (ready) {
       decode(message);
     } else {
