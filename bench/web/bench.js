@@ -283,7 +283,9 @@ async function phonePage(context, network) {
   // The page's own workers (its picture decoders) are slowed alike, where the
   // browser lets a worker's CPU be throttled; the result says how many were.
   page.__workers = { slowed: 0, not: 0 };
+  page.__workerList = [];
   page.on('workercreated', (worker) => {
+    page.__workerList.push(worker);
     worker.client.send('Emulation.setCPUThrottlingRate', { rate: kPhoneCpuSlowdown })
       .then(() => { page.__workers.slowed += 1; }, () => { page.__workers.not += 1; });
   });
@@ -301,10 +303,24 @@ async function pageThreadBusy(page) {
 }
 
 // What the page took from the network up to its title frame: every response
-// finished by then (the document's too), as the browser counted it on the wire,
-// and what the tunes still streaming had brought (their bodies, not packed).
+// finished by then (the document's too, and those its workers fetched: their
+// decoder), as the browser counted it on the wire, and what the tunes still
+// streaming had brought (their bodies, not packed).
 async function bytesBeforeTitle(page) {
-  return page.evaluate(() => {
+  const title = await page.evaluate(() => performance.timeOrigin + window.__titleAt);
+  let workerCode = 0;
+  for (const worker of page.__workerList || []) {
+    try {
+      const seen = await worker.evaluate(() => ({
+        origin: performance.timeOrigin,
+        entries: performance.getEntriesByType('resource').map((e) => ({ end: e.responseEnd, size: e.transferSize || 0 })),
+      }));
+      for (const e of seen.entries) if (seen.origin + e.end <= title) workerCode += e.size;
+    } catch (error) {
+      // A worker gone: what it fetched is not known.
+    }
+  }
+  const taken = await page.evaluate(() => {
     const entries = performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'));
     let bytes = 0;
     const kinds = { code: 0, pictures: 0, music: 0, other: 0 };
@@ -324,6 +340,9 @@ async function bytesBeforeTitle(page) {
     }
     return { bytes, kinds };
   });
+  taken.bytes += workerCode;
+  taken.kinds.code += workerCode;
+  return taken;
 }
 
 // Each network in a browser context of its own (its own caches and worker):
