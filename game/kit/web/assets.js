@@ -19,9 +19,10 @@
   var kFolder = '/varnock/';
   var kSite = 'assets/';
   var kTwinFolder = /^img\/([a-z]{2,3})\//;
-  // From the network a few at a time, so the title's files have the
-  // bandwidth; from the page's offline copy all at once.
-  var kParallel = 3;
+  // From the network a few at a time (a browser opens six connections to a
+  // site at most), the title's files first; from the page's offline copy
+  // all at once.
+  var kParallel = 5;
   var kParallelFromCopy = 8;
   var kRetryMs = 1000;
   var kStreamed = /\.ogg$/;

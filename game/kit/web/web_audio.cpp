@@ -78,7 +78,7 @@ int FramesReady(const SDL_AudioStream& stream) {
 EM_JS(int, JsAudioOpen, (int rate), {
   var Context = window.AudioContext || window.webkitAudioContext;
   if (!Context) return 0;
-  var audio = Module['varnockAudio'] = {context: null, node: null, mode: '', listeners: [], sentEnd: 0,
+  var audio = Module['varnockAudio'] = {context: null, node: null, mode: "", listeners: [], sentEnd: 0,
                                         underruns: 0};
   // The worklet plays what it is sent, in order, and asks for more only when
   // it is about to run out (a frame loop held up, a hidden page's slow
