@@ -141,6 +141,7 @@
   otherwise('varnockLanguage', window.varnockLocale.ready);
   // The offline copy the game's files are read from first (index.html).
   otherwise('varnockAssetCopy', window.varnockCopy);
+  otherwise('varnockAssetCopyName', window.varnockCopyName);
   otherwise('print', (text) => console.log(text));
   otherwise('printErr', (text) => console.error(text));
   chain('onRuntimeInitialized', () => { running = true; });

@@ -26,10 +26,11 @@
   var kParallelFromCopy = 8;
   var kRetryMs = 1000;
   var kStreamed = /\.ogg$/;
-  // A tune's first bytes: the title's tune plays as soon as the title is up,
-  // so some seconds of it; the others only once a game starts, long after
-  // the rest has come, so their headers and first pages alone.
-  var kStreamStart = 128 * 1024;
+  // A tune's first bytes: the title's tune plays as soon as the title's
+  // intro ends, so some seconds of it (96 KiB is ten); the others only once a
+  // game starts, long after the rest has come, so their headers and first
+  // pages alone.
+  var kStreamStart = 96 * 1024;
   var kStreamStartLater = 32 * 1024;
 
   var all = Module['varnockAssetFiles'] || [];
@@ -140,10 +141,11 @@
     }
   }
 
-  function settle(path, bytes) {
+  // tried: a worker read the file and has decoded it already (or refused it).
+  function settle(path, bytes, tried) {
     write(path, bytes);
     var pictures = Module['varnockPictureWorkers'];
-    if (bytes && /\.png$/.test(path) && pictures && pictures.running()) {
+    if (bytes && !tried && /\.png$/.test(path) && pictures && pictures.running()) {
       decoding[path] = true;
       pictures.decode(path, bytes, function() { delete decoding[path]; });
     }
@@ -275,18 +277,38 @@
     }, function() { return null; });
   }
 
+  // A file read, and a picture decoded, by one of the page's workers: the
+  // page's thread, busiest at the start, then only takes the bytes. Null
+  // when there is no worker.
+  function readInWorker(path) {
+    var pictures = Module['varnockPictureWorkers'];
+    if (!pictures || !pictures.running()) return null;
+    return new Promise(function(resolve) {
+      var url = new URL(kSite + path, location.href).href;
+      if (!pictures.read(path, url, Module['varnockAssetCopyName'] || '', /\.png$/.test(path), resolve)) resolve(null);
+    });
+  }
+
   function fetchOne(path, retried) {
     var streamed = kStreamed.test(path) && typeof ReadableStream != 'undefined';
-    kept(path).then(function(response) {
-      // A tune plays on its first bytes here too, the rest read once the
-      // others are in: the page reads a body a piece at a time, between the
-      // game's own work.
-      if (response && streamed) return streamTune(path, response.body, 0);
-      if (response) return response.arrayBuffer().then(function(body) { settle(path, new Uint8Array(body)); });
-      return streamed ? fetchTune(path) : fetch(kSite + path, {credentials: 'same-origin'}).then(function(response) {
-        if (!response.ok) throw {status: response.status};
-        return response.arrayBuffer().then(function(body) {
-          settle(path, new Uint8Array(body));
+    ((!streamed && readInWorker(path)) || Promise.resolve(null)).then(function(reply) {
+      if (reply && reply.bytes) {
+        settle(path, new Uint8Array(reply.bytes), 'hash' in reply);
+        return;
+      }
+      if (reply && reply.status) throw {status: reply.status};
+      if (reply && reply.lost) throw {};
+      return kept(path).then(function(response) {
+        // A tune plays on its first bytes here too, the rest read once the
+        // others are in: the page reads a body a piece at a time, between
+        // the game's own work.
+        if (response && streamed) return streamTune(path, response.body, 0);
+        if (response) return response.arrayBuffer().then(function(body) { settle(path, new Uint8Array(body)); });
+        return streamed ? fetchTune(path) : fetch(kSite + path, {credentials: 'same-origin'}).then(function(response) {
+          if (!response.ok) throw {status: response.status};
+          return response.arrayBuffer().then(function(body) {
+            settle(path, new Uint8Array(body));
+          });
         });
       });
     }).then(null, function(error) {

@@ -4,7 +4,9 @@
 // pixels back. The game's load of the same file, same bytes, takes them
 // (library.js) instead of decoding on the page's thread; when a worker fails,
 // or the browser has none, the game decodes as before, to the same pixels.
-// Module.varnockPictureWorkers.counts says how the pictures went.
+// The same workers read the game's files (from the offline copy, or the
+// network), so that the page's thread, busiest at the start, only takes
+// their bytes. Module.varnockPictureWorkers.counts says how the pictures went.
 (function() {
   var kScript = 'varnock-decode.js';
   var kCode = 'varnock-decode.wasm';
@@ -19,14 +21,35 @@
   var decoded = {};     // path -> {size, hash, width, height, pixels}
   var counts = {started: 0, sent: 0, decoded: 0, refused: 0, lost: 0, asked: 0, taken: 0};
 
-  function finish(id, result) {
+  // reply: the worker's answer, if it gave one.
+  function finish(id, result, reply) {
     var job = jobs[id];
     if (!job) return;
     delete jobs[id];
     clearTimeout(job.timer);
     --job.worker.pending;
     if (result) decoded[job.path] = result;
-    job.done();
+    job.done(reply || null);
+  }
+
+  // A job for the least busy worker; done(reply) once it answers, or with
+  // null when it cannot (gone, or no answer by kGiveUpMs).
+  function send(path, message, transfer, done) {
+    var worker = workers.reduce(function(best, other) { return other.pending < best.pending ? other : best; });
+    var id = nextId++;
+    jobs[id] = {path: path, worker: worker, done: done, timer: setTimeout(function() {
+      if (!jobs[id]) return;
+      ++counts.lost;
+      finish(id, null);
+    }, kGiveUpMs)};
+    ++worker.pending;
+    message.id = id;
+    try {
+      worker.handle.postMessage(message, transfer);
+    } catch (e) {
+      ++counts.lost;
+      finish(id, null);
+    }
   }
 
   function retire(worker) {
@@ -63,13 +86,19 @@
           console.warn('Varnock: a picture worker could not start; the game decodes its pictures itself');
           return retire(this);
         }
-        if (reply.pixels) {
+        if (reply.reading) {
+          if (jobs[reply.id]) clearTimeout(jobs[reply.id].timer);
+          return;
+        }
+        if (!('hash' in reply)) {
+          finish(reply.id, null, reply);   // a file read, not decoded
+        } else if (reply.pixels) {
           ++counts.decoded;
           finish(reply.id, {size: reply.size, hash: reply.hash >>> 0, width: reply.width,
-                            height: reply.height, pixels: reply.pixels});
+                            height: reply.height, pixels: reply.pixels}, reply);
         } else {
           ++counts.refused;
-          finish(reply.id, null);
+          finish(reply.id, null, reply);
         }
       }.bind(worker);
       worker.handle.onerror = function(event) {
@@ -90,22 +119,23 @@
     decode: function(path, bytes, done) {
       delete decoded[path];
       if (!workers.length) return done();
-      var worker = workers.reduce(function(best, other) { return other.pending < best.pending ? other : best; });
-      var id = nextId++;
-      jobs[id] = {path: path, worker: worker, done: done, timer: setTimeout(function() {
-        if (!jobs[id]) return;
-        ++counts.lost;
-        finish(id, null);
-      }, kGiveUpMs)};
-      ++worker.pending;
       ++counts.sent;
       var copy = bytes.slice().buffer;
-      try {
-        worker.handle.postMessage({id: id, bytes: copy}, [copy]);
-      } catch (e) {
-        ++counts.lost;
-        finish(id, null);
-      }
+      send(path, {bytes: copy}, [copy], function() { done(); });
+    },
+    // Reads a file of the site (url) in a worker, from the offline copy's
+    // cache when there is one (its name, or ''), and decodes it there when it
+    // is a picture: the page's thread only takes the bytes, and a picture's
+    // pixels are kept as decode() keeps them. answer(reply): {bytes}, with
+    // hash when the worker tried to decode them; {status} for a file the
+    // server has not; {lost} for a network that failed; null when no worker
+    // could, and the page reads the file itself. False when there is none.
+    read: function(path, url, cache, picture, answer) {
+      if (!workers.length) return false;
+      delete decoded[path];
+      if (picture) ++counts.sent;
+      send(path, {read: url, cache: cache, picture: picture}, [], answer);
+      return true;
     },
     // Whether pixels are kept for a file of path and size (every picture the
     // game loads asks once).

@@ -26,7 +26,7 @@
   Module['onRuntimeInitialized'] = function() {
     ready = true;
     postMessage({started: true});
-    waiting.splice(0).forEach(decode);
+    waiting.splice(0).forEach(function(message) { decode(message); });
   };
 
   function broken() {
@@ -35,7 +35,34 @@
     close();
   }
 
-  function decode(message) {
+  // {id, read: url, cache, picture}: a file of the site read here, off the
+  // page's thread: from the offline copy's cache (its name) when that has
+  // it, else fetched. Answered {id, bytes} (handed over; for a picture, once
+  // the decoder runs, with its pixels as for {id, bytes}), {id, status} when
+  // the server has no such file, or {id, lost} when the network failed;
+  // {id, reading} first, as soon as it begins.
+  function read(message) {
+    var id = message.id;
+    // The page gives up on a worker that does not answer, but not on a
+    // network that takes its time: it hears that the read has begun.
+    postMessage({id: id, reading: true});
+    var kept = message.cache && self.caches ?
+      caches.match(message.read, {cacheName: message.cache}).catch(function() { return null; }) : Promise.resolve(null);
+    kept.then(function(response) {
+      return response && response.ok ? response : fetch(message.read, {credentials: 'same-origin'});
+    }).then(function(response) {
+      if (!response.ok) return postMessage({id: id, status: response.status});
+      return response.arrayBuffer().then(function(body) {
+        if (message.picture && ready) return decode({id: id, bytes: body}, true);
+        postMessage({id: id, bytes: body}, [body]);
+      });
+    }).catch(function() {
+      postMessage({id: id, lost: true});
+    });
+  }
+
+  // withBytes: the file's bytes go back too.
+  function decode(message, withBytes) {
     var bytes = new Uint8Array(message.bytes);
     var data = _malloc(Math.max(1, bytes.length));
     var result = _malloc(12);
@@ -57,6 +84,10 @@
       _free(result);
       _free(data);
     }
+    if (withBytes) {
+      reply.bytes = message.bytes;
+      transfer.push(reply.bytes);
+    }
     postMessage(reply, transfer);
   }
 
@@ -71,6 +102,8 @@
         compiled = module;
         if (receive) receive(compiled);
       }, broken);
+    } else if (message.read) {
+      read(message);
     } else if (ready) {
       decode(message);
     } else {
