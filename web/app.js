@@ -140,7 +140,6 @@
   // The game's edition, which it takes from the locale as on the desktop.
   otherwise('varnockLanguage', window.varnockLocale.ready);
   // The offline copy the game's files are read from first (index.html).
-  otherwise('varnockAssetCopy', window.varnockCopy);
   otherwise('varnockAssetCopyName', window.varnockCopyName);
   otherwise('print', (text) => console.log(text));
   otherwise('printErr', (text) => console.error(text));

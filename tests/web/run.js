@@ -1093,8 +1093,8 @@ check('offline', async (session, site) => {
   await session.page.setOfflineMode(true);
   await session.waitForLoaded();
   await waitForScreen(session, 'title');
-  // The game's files came from the copy's cache itself, not by a fetch the
-  // worker answered.
+  // The game's files came from the copy's cache itself, not by a fetch of
+  // the page's that the service worker answered.
   const fetched = await session.page.evaluate(() => performance.getEntriesByType('resource')
     .map((entry) => entry.name).filter((name) => /\/assets\//.test(name)));
   assert.deepEqual(fetched, []);

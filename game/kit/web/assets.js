@@ -37,9 +37,9 @@
   var order = Module['varnockAssetOrder'] || [];
   var beforeMain = Module['varnockAssetsBeforeMain'] || 0;
   var forTitle = Module['varnockAssetsForTitle'] || order.length;
-  // A promise of the Cache that holds the page's offline copy of the site
-  // (null without one): a file in it is read from there, not fetched.
-  var copy = Module['varnockAssetCopy'] || null;
+  // The name of the cache that holds the page's offline copy of the site
+  // ('' without one): a file in it is read from there, not fetched.
+  var copy = typeof caches != 'undefined' && Module['varnockAssetCopyName'] || '';
   var parallel = copy ? kParallelFromCopy : kParallel;
 
   // path -> 'arriving' | 'streaming' (a tune's first bytes in) | 'in' | 'failed'
@@ -270,9 +270,7 @@
   // The file's response in the offline copy, or null.
   function kept(path) {
     if (!copy) return Promise.resolve(null);
-    return Promise.resolve(copy).then(function(cache) {
-      return cache ? cache.match(new URL(kSite + path, location.href).href) : null;
-    }).then(function(response) {
+    return caches.match(new URL(kSite + path, location.href).href, {cacheName: copy}).then(function(response) {
       return response && response.ok ? response : null;
     }, function() { return null; });
   }
@@ -285,7 +283,7 @@
     if (!pictures || !pictures.running()) return null;
     return new Promise(function(resolve) {
       var url = new URL(kSite + path, location.href).href;
-      if (!pictures.read(path, url, Module['varnockAssetCopyName'] || '', /\.png$/.test(path), resolve)) resolve(null);
+      if (!pictures.read(path, url, copy, /\.png$/.test(path), resolve)) resolve(null);
     });
   }
 

@@ -21,6 +21,10 @@
   var decoded = {};     // path -> {size, hash, width, height, pixels}
   var counts = {started: 0, sent: 0, decoded: 0, refused: 0, lost: 0, asked: 0, taken: 0};
 
+  function held(path, size) {
+    return !!decoded[path] && decoded[path].size == size;
+  }
+
   // reply: the worker's answer, if it gave one.
   function finish(id, result, reply) {
     var job = jobs[id];
@@ -141,12 +145,12 @@
     // game loads asks once).
     has: function(path, size) {
       ++counts.asked;
-      return !!decoded[path] && decoded[path].size == size;
+      return held(path, size);
     },
     // Whether pixels are kept for a file of path and size, not counted as a
     // load's asking (the game asks whether a queued load may count as done).
     ready: function(path, size) {
-      return !!decoded[path] && decoded[path].size == size;
+      return held(path, size);
     },
     // The pixels decoded from path's bytes when they match size and hash;
     // null otherwise. Either way they are kept no longer.
